@@ -1,0 +1,121 @@
+#include "hosts/common/HostOptions.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace host {
+
+namespace {
+bool parseNumber(const char* text, double& out)
+{
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end && end != text && *end == '\0';
+}
+}
+
+bool deviceFrame(const std::string& name, engine::Size& frame)
+{
+    static const std::map<std::string, engine::Size> devices = {
+        {"phone-small", {320, 480}},  {"phone", {640, 960}},         {"phone-tall", {640, 1136}},
+        {"tablet", {768, 1024}},      {"tablet-retina", {1536, 2048}}, {"android-hd", {720, 1280}},
+        {"android-fhd", {1080, 1920}},
+    };
+    auto it = devices.find(name);
+    if (it == devices.end()) return false;
+    frame = it->second;
+    return true;
+}
+
+std::string defaultDataDir()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/toytown/";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/toytown/";
+    return "/tmp/toytown/";
+}
+
+std::string hostUsage()
+{
+    return "usage: toytown [--headless] [--frame WxH | --device NAME] [--seconds S] [--data-dir DIR]\n"
+           "               [--input FILE] [--trace] [--screenshot PATH] [--screenshots DIR --every S]\n"
+           "               [--dump-tree] [--autoplay] [--assets DIR] [--demo]\n"
+           "devices: phone-small 320x480, phone 640x960, phone-tall 640x1136, tablet 768x1024,\n"
+           "         tablet-retina 1536x2048, android-hd 720x1280, android-fhd 1080x1920\n";
+}
+
+bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string flag = argv[i];
+        auto value = [&](const char*& out) {
+            if (i + 1 >= argc) {
+                error = flag + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (flag == "--headless") {
+            o.headless = true;
+        } else if (flag == "--trace") {
+            o.trace = true;
+        } else if (flag == "--dump-tree") {
+            o.dumpTree = true;
+        } else if (flag == "--demo") {
+            o.demo = true;
+        } else if (flag == "--autoplay") {
+            o.autoplay = true;
+        } else if (flag == "--frame") {
+            if (!value(v)) return false;
+            int w = 0, h = 0;
+            char extra = 0;
+            if (std::sscanf(v, "%dx%d%c", &w, &h, &extra) != 2 || w <= 0 || h <= 0 || w > 8192 || h > 8192) {
+                error = "--frame wants WxH in pixels, got \"" + std::string(v) + "\"";
+                return false;
+            }
+            o.frame = engine::Size(float(w), float(h));
+        } else if (flag == "--device") {
+            if (!value(v)) return false;
+            if (!deviceFrame(v, o.frame)) {
+                error = "unknown device \"" + std::string(v) + "\"";
+                return false;
+            }
+        } else if (flag == "--seconds" || flag == "--every") {
+            if (!value(v)) return false;
+            double number = 0;
+            if (!parseNumber(v, number) || number <= 0) {
+                error = flag + " wants a positive number of seconds, got \"" + std::string(v) + "\"";
+                return false;
+            }
+            (flag == "--seconds" ? o.seconds : o.every) = number;
+        } else if (flag == "--data-dir") {
+            if (!value(v)) return false;
+            o.dataDir = v;
+        } else if (flag == "--input") {
+            if (!value(v)) return false;
+            o.inputFile = v;
+        } else if (flag == "--screenshot") {
+            if (!value(v)) return false;
+            o.screenshot = v;
+        } else if (flag == "--screenshots") {
+            if (!value(v)) return false;
+            o.screenshotsDir = v;
+        } else if (flag == "--assets") {
+            if (!value(v)) return false;
+            o.assetRoot = v;
+        } else if (flag == "--help" || flag == "-h") {
+            error = "";
+            return false;
+        } else {
+            error = "unknown flag \"" + flag + "\"";
+            return false;
+        }
+    }
+    if (!o.dataDir.empty() && o.dataDir.back() != '/') o.dataDir += '/';
+    if (!o.assetRoot.empty() && o.assetRoot.back() != '/') o.assetRoot += '/';
+    return true;
+}
+
+} // namespace host

@@ -1,0 +1,34 @@
+#pragma once
+// The command line every host understands.
+
+#include "engine/base/Geometry.h"
+
+#include <string>
+
+namespace host {
+
+struct HostOptions {
+    bool headless = false;          // --headless (also chosen when there is no display)
+    engine::Size frame{640, 1136};  // --frame WxH or --device NAME
+    double seconds = -1;            // --seconds S; < 0: until the window closes / the script ends
+    std::string dataDir;            // --data-dir DIR
+    std::string inputFile;          // --input FILE
+    bool trace = false;             // --trace
+    std::string screenshot;         // --screenshot PATH
+    std::string screenshotsDir;     // --screenshots DIR
+    double every = 1.0;             // --every S
+    bool dumpTree = false;          // --dump-tree
+    bool autoplay = false;          // --autoplay
+    std::string assetRoot;          // --assets DIR (default: the build's generated tree)
+    bool demo = false;              // --demo: the engine demo instead of the game
+};
+
+// Fills options from argv; on a bad flag returns false with a message.
+bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error);
+std::string hostUsage();
+// Frame size of a named device profile; false when unknown.
+bool deviceFrame(const std::string& name, engine::Size& frame);
+// The default writable folder: $XDG_DATA_HOME/toytown or ~/.local/share/toytown.
+std::string defaultDataDir();
+
+} // namespace host
