@@ -1,0 +1,70 @@
+#pragma once
+// The stored settings: a persistent store of typed values by key.
+//
+// The store lives in "UserDefault.plist" in the writable folder, read once
+// when the store is first used. A read of a key never written gives the
+// caller's default; a value stored as another kind converts the way plist
+// values do (an integer key stored as text "7" reads 7). Writes stay in
+// memory and mark the store dirty until flush() writes the whole file
+// atomically; the host flushes on exit and when the app goes to the
+// background. A file that cannot be read or parsed is moved aside to
+// "UserDefault.plist.damaged-<n>" (logged) and the store starts empty, so a
+// damaged file never stops the game and is kept for inspection.
+//
+// Main thread only.
+
+#include "engine/base/Value.h"
+
+#include <string>
+
+namespace engine {
+
+class UserDefault {
+public:
+    // The store, loaded from the current writable folder on first use.
+    static UserDefault* getInstance();
+    // Flushes pending changes and drops the store; the next getInstance()
+    // reads the file again (from the writable folder set by then).
+    static void destroyInstance();
+
+    bool getBoolForKey(const std::string& key, bool defaultValue = false) const;
+    int getIntegerForKey(const std::string& key, int defaultValue = 0) const;
+    float getFloatForKey(const std::string& key, float defaultValue = 0.0f) const;
+    double getDoubleForKey(const std::string& key, double defaultValue = 0.0) const;
+    std::string getStringForKey(const std::string& key, const std::string& defaultValue = "") const;
+
+    void setBoolForKey(const std::string& key, bool value);
+    void setIntegerForKey(const std::string& key, int value);
+    void setFloatForKey(const std::string& key, float value);
+    void setDoubleForKey(const std::string& key, double value);
+    void setStringForKey(const std::string& key, const std::string& value);
+
+    bool hasKey(const std::string& key) const;
+    void removeKey(const std::string& key);
+
+    // Writes the store when it has unwritten changes; true when the file
+    // on disk now holds every value. On failure the store stays dirty.
+    bool flush();
+    bool isDirty() const { return _dirty; }
+
+    // Where the store is read from and written to.
+    const std::string& getFilePath() const { return _filePath; }
+    // Every stored value (after a reload, as the file gave them).
+    const ValueMap& values() const { return _values; }
+
+    UserDefault();
+    ~UserDefault();
+
+private:
+    void load();
+    void moveDamagedFileAside(const std::string& why);
+    void set(const std::string& key, Value value);
+    // The scalar stored under key, or null when missing or a container.
+    const Value* scalarFor(const std::string& key) const;
+
+    std::string _filePath;
+    ValueMap _values;
+    bool _dirty = false;
+};
+
+} // namespace engine
