@@ -1,0 +1,100 @@
+// The real toytown binary running the game headless: launch, the loading
+// scene and its fade after 3 simulated seconds, then a trip to the
+// background and back from the input script, all in the trace. The assets
+// are a small tree of our own, so the test does not hang on the generated
+// ones.
+
+#include "app/PLConfigDefaults.h"
+#include "tests/app/TestPictures.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int runToytown(const std::string& arguments, std::string& out)
+{
+    const std::string command = std::string(TOYTOWN_BINARY_ROOT) + "/toytown " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The simulated time of the first trace line holding `text`, or -1.
+double timeOf(const std::string& trace, const std::string& text)
+{
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find(text) != std::string::npos) return std::stod(line);
+    return -1;
+}
+
+TEST(HeadlessGameTest, LaunchLoadingSceneFadeAndATripToTheBackground)
+{
+    testsupport::TempDir assets;
+    assets.write(kConfigDefaultsFilename, R"(<plist version="1.0"><dict>
+        <key>APP_TITLE</key><string>Toy Clinic</string>
+        <key>NOTIFICATION_FIRST</key><string>One</string>
+        <key>NOTIFICATION_SECOND</key><string>Two</string>
+        <key>NOTIFICATION_THIRD</key><string>Three</string>
+        <key>NOTIFICATION_FOURTH</key><string>Four</string>
+        <key>ADMOB_APP_ID_ANDROID</key><string>ca-app-pub-1~2</string>
+    </dict></plist>)");
+    apptest::writePicture(assets, "ipad/androidLaunch.png", 64, 64);
+    apptest::writePicture(assets, "ipad/pl_default_portrait_android_logo_isolated.png", 32, 32);
+    testsupport::TempDir data;
+    const std::string script = data.write("script.txt", "4 background\n4.5 foreground\n");
+
+    std::string out;
+    const int status = runToytown("--headless --seconds 5 --trace --assets " + assets.path() + " --data-dir " +
+                                      data.path() + "store --input " + script,
+                                  out);
+    ASSERT_EQ(status, 0) << out;
+
+    EXPECT_EQ(timeOf(out, "scene run PLLoadingScene"), 0) << out;
+    EXPECT_GE(timeOf(out, "setupAdmob(ca-app-pub-1~2) - no implementation, ignored"), 0) << out;
+    const double fade = timeOf(out, "scene replace PLLoadingScene -> TransitionFade");
+    EXPECT_NEAR(fade, 3.0, 0.05) << out;
+    EXPECT_NEAR(timeOf(out, "scene entered IntroScene"), fade + 0.5, 0.05) << out;
+
+    // Background: the four reminders in the order of the table, then the analytics event.
+    const std::vector<std::string> inOrder = {
+        "java PLLocalNotification.registerNotification(One, Toy Clinic, 86400.0)",
+        "java PLLocalNotification.registerNotification(Two, Toy Clinic, 259200.0)",
+        "java PLLocalNotification.registerNotification(Three, Toy Clinic, 604800.0)",
+        "java PLLocalNotification.registerNotification(Four, Toy Clinic, 1814400.0)",
+        "java PLFirebaseHelper.logFirebaseEvent(AppEnteredBackground)",
+        "event WILL_ENTER_BACKGROUND",
+        "java PLLocalNotification.cancelNotifications()",
+        "java PLFirebaseHelper.logFirebaseEvent(AppEnteredForeground)",
+        "event WILL_ENTER_FOREGROUND",
+    };
+    std::size_t at = 0;
+    for (const std::string& line : inOrder) {
+        std::size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << out;
+        at = found;
+    }
+    EXPECT_NEAR(timeOf(out, "event WILL_ENTER_BACKGROUND"), 4.0, 0.02);
+    EXPECT_NEAR(timeOf(out, "event WILL_ENTER_FOREGROUND"), 4.5, 0.02);
+    EXPECT_EQ(out.find("PLCOLLECT_SCENE_CHANGE"), std::string::npos) << "no level played yet";
+    EXPECT_EQ(out.find("AnalyticXBridge"), std::string::npos) << "Flurry is off";
+
+    const std::string stored = data.read("store/UserDefault.plist");
+    EXPECT_NE(stored.find("APP_JUST_LAUNCHED"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("kIsFirebaseEnabledKey"), std::string::npos) << stored;
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The platform services facade on Android: links and installed-app
+// queries through the engine activity, identifiers, and the operations
+// that do nothing.
+
+#include "app/PLConfigDefaults.h"
+#include "engine/base/RefValues.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/storage/UserDefault.h"
+#include "platform/IOSWrapper.h"
+#include "tests/platform/JavaSide.h"
+#include "tests/support/TempDir.h"
+
+using platformtest::JavaSideTest;
+
+namespace {
+
+class IOSWrapperTest : public JavaSideTest {
+protected:
+    void SetUp() override
+    {
+        JavaSideTest::SetUp();
+        PLConfigDefaults::destroyInstance();
+        engine::FileUtils::getInstance()->setSearchPaths({folder.path()});
+        folder.write(kConfigDefaultsFilename, R"(<plist version="1.0"><dict>
+            <key>APP_IDENTIFIER</key><string>com.toytown.clinic</string></dict></plist>)");
+        wrapper = IOSWrapper::sharedInstance();
+    }
+    void TearDown() override
+    {
+        PLConfigDefaults::destroyInstance();
+        JavaSideTest::TearDown();
+    }
+
+    testsupport::TempDir folder;
+    IOSWrapper* wrapper = nullptr;
+};
+
+TEST_F(IOSWrapperTest, LinksGoToTheActivityAsTheyAre)
+{
+    // Shell metacharacters reach Java untouched, as one argument: no shell is involved.
+    const std::string tricky = "https://toytown.test/p?a=1&b=$(id);rm -rf ~ `x`";
+    wrapper->showURL("market://details?id=com.toytown.other");
+    wrapper->showURLWithID(tricky);
+    wrapper->showURL("");   // nothing to open
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"EngineActivity.openURL(market://details?id=com.toytown.other)",
+                                                    "EngineActivity.openURL(" + tricky + ")"}));
+}
+
+TEST_F(IOSWrapperTest, AppIdentifierComesFromTheConfiguration)
+{
+    engine::String* id = wrapper->getAppIdentifier();
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->getString(), "com.toytown.clinic");
+    EXPECT_TRUE(recorded().empty());
+}
+
+struct InstalledCase {
+    const char* name;
+    std::string id;
+    const char* platformAnswer;
+    bool installed;
+    std::vector<std::string> calls;
+};
+
+void PrintTo(const InstalledCase& c, std::ostream* os) { *os << c.name; }
+
+class AppIsInstalledTest : public IOSWrapperTest, public ::testing::WithParamInterface<InstalledCase> {};
+
+TEST_P(AppIsInstalledTest, AsksThePlatformOnlyForOtherApps)
+{
+    setAnswer("EngineActivity.canOpenURL", GetParam().platformAnswer);
+    EXPECT_EQ(wrapper->appIsInstalled(GetParam().id), GetParam().installed);
+    EXPECT_EQ(wrapper->appIsInstalled(engine::String::create(GetParam().id)), GetParam().installed);
+    std::vector<std::string> twice = GetParam().calls;
+    twice.insert(twice.end(), GetParam().calls.begin(), GetParam().calls.end());
+    EXPECT_EQ(recorded(), twice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, AppIsInstalledTest,
+    ::testing::Values(InstalledCase{"Empty", "", "true", false, {}},
+                      InstalledCase{"OwnIdentifier", "com.toytown.clinic", "false", true, {}},
+                      InstalledCase{"OtherInstalled", "com.toytown.zoo", "true", true,
+                                    {"EngineActivity.canOpenURL(com.toytown.zoo)"}},
+                      InstalledCase{"OtherMissing", "com.toytown.zoo", "false", false,
+                                    {"EngineActivity.canOpenURL(com.toytown.zoo)"}}),
+    [](const ::testing::TestParamInfo<InstalledCase>& info) { return std::string(info.param.name); });
+
+TEST_F(IOSWrapperTest, NoIdentifierIsNotInstalled)
+{
+    EXPECT_FALSE(wrapper->appIsInstalled(static_cast<const engine::String*>(nullptr)));
+    EXPECT_TRUE(recorded().empty());
+}
+
+TEST_F(IOSWrapperTest, BundleIdIsThePackageName)
+{
+    setAnswer("EngineActivity.getPackageName", "com.toytown.clinic.android");
+    EXPECT_EQ(wrapper->getBundleId(), "com.toytown.clinic.android");
+    EXPECT_EQ(recorded(), std::vector<std::string>{"EngineActivity.getPackageName()"});
+}
+
+TEST_F(IOSWrapperTest, FanPageOpensOnlyWhenTheBuildGivesAnAddress)
+{
+    const std::string saved = wrapper->getFanPageURL();
+    wrapper->setFanPageURL("");
+    wrapper->showFacebookFanPage();
+    EXPECT_TRUE(recorded().empty());
+    EXPECT_EQ(h().countLog("no page address"), 1);
+
+    wrapper->setFanPageURL("https://social.test/toytown");
+    wrapper->showFacebookFanPage();
+    EXPECT_EQ(recorded(), std::vector<std::string>{"EngineActivity.openURL(https://social.test/toytown)"});
+    wrapper->setFanPageURL(saved);
+}
+
+TEST_F(IOSWrapperTest, OtherPlatformsOperationsDoNothingHere)
+{
+    wrapper->clearDelegate();
+    wrapper->disableGestureRecognizer();
+    wrapper->showAdForURL("https://ads.test/");
+    wrapper->hideProgressHUD();
+    wrapper->fetchUrlAsync("https://toytown.test/config.xml");
+    wrapper->showMailComposer("parents@toytown.test", "Hello");
+    EXPECT_TRUE(recorded().empty());
+}
+
+} // namespace
+
+namespace {
+
+class StoreFlavourTest : public JavaSideTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoreFlavourTest, JavaReportsItAndTheFlagIsStoredOnTheMainThread)
+{
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    settings->setBoolForKey("kIsAmazonStore", !GetParam());
+    JNIEnv* env = testsupport::JvmFixture::instance().env();
+    jclass activity = env->FindClass("com/toytown/engine/EngineActivity");
+    ASSERT_NE(activity, nullptr);
+    jmethodID report = env->GetStaticMethodID(activity, "reportStoreFlavour", "(Z)V");
+    ASSERT_NE(report, nullptr);
+    env->CallStaticVoidMethod(activity, report, GetParam() ? JNI_TRUE : JNI_FALSE);
+    ASSERT_FALSE(env->ExceptionCheck());
+    env->DeleteLocalRef(activity);
+
+    EXPECT_EQ(settings->getBoolForKey("kIsAmazonStore"), !GetParam()) << "not before the next frame";
+    h().frame();
+    EXPECT_EQ(settings->getBoolForKey("kIsAmazonStore"), GetParam());
+    EXPECT_FALSE(settings->isDirty()) << "flushed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreFlavourTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Amazon" : "GooglePlay");
+                         });
+
+} // namespace
