@@ -1,5 +1,7 @@
 #include "tests/support/EngineHarness.h"
 
+#include "tests/support/GameServices.h"
+
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/RecordingAudioEngine.h"
 #include "engine/base/AutoreleasePool.h"
@@ -26,6 +28,7 @@ using namespace engine;
 namespace {
 void resetServices()
 {
+    resetGameServices();
     // Transfers first: their workers deliver through the director.
     HttpClient::destroyInstance();
     DesktopJava::instance().reset();

@@ -24,15 +24,7 @@ constexpr int kSide = 128;
 
 class NodeDrawingTest : public testsupport::EngineTest {
 protected:
-    testsupport::HarnessOptions options() const override
-    {
-        testsupport::HarnessOptions o;
-        o.frame = Size(kSide, kSide);
-        o.design = Size(kSide, kSide);
-        o.contentScale = 1;
-        o.resolutionFolder = "";
-        return o;
-    }
+    testsupport::HarnessOptions options() const override { return canvasOptions(kSide); }
 };
 
 const Color4B kRed(255, 0, 0, 255), kGreen(0, 255, 0, 255), kBlue(0, 0, 255, 255), kWhite(255, 255, 255, 255);

@@ -5,6 +5,7 @@
 #include "engine/base/Color.h"
 #include "engine/nodes/Texture2D.h"
 #include "engine/render/SoftwareRenderer.h"
+#include "tests/support/EngineHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,18 @@ inline int countMismatches(const engine::SoftwareRenderer& r, const std::functio
             }
         }
     return bad;
+}
+
+// Harness options for pixel tests: a square frame of `side` pixels showing
+// `side` design points at content scale 1, no resolution folder.
+inline testsupport::HarnessOptions canvasOptions(int side)
+{
+    testsupport::HarnessOptions o;
+    o.frame = engine::Size(float(side), float(side));
+    o.design = engine::Size(float(side), float(side));
+    o.contentScale = 1;
+    o.resolutionFolder = "";
+    return o;
 }
 
 } // namespace rendertest
