@@ -9,3 +9,9 @@ PLCollect* PLCollect::sharedInstance()
 }
 
 PLCollect::PLCollect() { engine::log("PLCollect: the promotion system is not built yet; it does nothing"); }
+
+void PLCollect::show(engine::Layer*, bool, const std::string&)
+{
+    engine::log("PLCollect::show - the more-games screen is not built yet; nothing to show");
+    engine::trace("promotion", "PLCollect::show (not built yet)");
+}

@@ -89,7 +89,12 @@ TEST(HeadlessGameTest, LaunchLoadingSceneFadeAndATripToTheBackground)
     }
     EXPECT_NEAR(timeOf(out, "event WILL_ENTER_BACKGROUND"), 4.0, 0.02);
     EXPECT_NEAR(timeOf(out, "event WILL_ENTER_FOREGROUND"), 4.5, 0.02);
-    EXPECT_EQ(out.find("PLCOLLECT_SCENE_CHANGE"), std::string::npos) << "no level played yet";
+    // The title posts its scene change as it comes on screen; returning to
+    // the foreground posts none before any level was played.
+    std::size_t first = out.find("event PLCOLLECT_SCENE_CHANGE");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find("event PLCOLLECT_SCENE_CHANGE", first + 1), std::string::npos) << out;
+    EXPECT_NEAR(timeOf(out, "event PLCOLLECT_SCENE_CHANGE"), 3.5, 0.02);
     EXPECT_EQ(out.find("AnalyticXBridge"), std::string::npos) << "Flurry is off";
 
     const std::string stored = data.read("store/UserDefault.plist");

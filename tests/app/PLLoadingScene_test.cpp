@@ -171,6 +171,7 @@ TEST_P(LoadingSceneSetupTest, OneThirtiethOfASecondInItSetsUpFlagsAdsAndSound)
     EXPECT_TRUE(settings->getBoolForKey(PLKeys::kFlurryEnabled)) << "not before 1/30 s";
 
     h().frame();
+    // The set-up calls, then the title scene (built ahead) hides the banner.
     EXPECT_EQ(adCalls, GetParam().adCalls);
     EXPECT_FALSE(settings->getBoolForKey(PLKeys::kFlurryEnabled));
     EXPECT_TRUE(settings->getBoolForKey(PLKeys::kIsFirebaseEnabled));
@@ -189,13 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SetupCase{"AllThree",
                   {{"ADMOB_APP_ID_ANDROID", "app~1"}, {"ADMOB_INTERSTITIAL_ANDROID", "int/2"}, {"ADMOB_BANNER_ANDROID", "ban/3"}},
-                  {"setupAdmob app~1", "setupInterstitial int/2", "setupBannerAd ban/3"}},
+                  {"setupAdmob app~1", "setupInterstitial int/2", "setupBannerAd ban/3", "hideBannerAd"}},
         // Each test stands alone: an empty id skips only its own set-up.
-        SetupCase{"OnlyBanner", {{"ADMOB_BANNER_ANDROID", "ban/3"}}, {"setupBannerAd ban/3"}},
+        SetupCase{"OnlyBanner", {{"ADMOB_BANNER_ANDROID", "ban/3"}}, {"setupBannerAd ban/3", "hideBannerAd"}},
         SetupCase{"AppAndInterstitial",
                   {{"ADMOB_APP_ID_ANDROID", "app~1"}, {"ADMOB_INTERSTITIAL_ANDROID", "int/2"}, {"ADMOB_BANNER_ANDROID", ""}},
-                  {"setupAdmob app~1", "setupInterstitial int/2"}},
-        SetupCase{"None", {}, {}}),
+                  {"setupAdmob app~1", "setupInterstitial int/2", "hideBannerAd"}},
+        SetupCase{"None", {}, {"hideBannerAd"}}),
     [](const ::testing::TestParamInfo<SetupCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LoadingSceneTest, WithoutAnAdImplementationTheSetUpCallsAreIgnored)

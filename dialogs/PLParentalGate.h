@@ -1,0 +1,151 @@
+#pragma once
+// The one gate every adult-only action passes through (the privacy page,
+// the mailing-list sign-up, the mails to the maker, the push offer's get-it
+// button). A client attaches the gate to its layer, makes itself the
+// delegate, sets an item id and calls show(); it performs the action only
+// when gotValidSwipe(id) comes back.
+//
+// show() puts the swipe instruction ("store/instr_swipe_down.png") over
+// the screen and takes every touch ahead of every other handler. The
+// fingers on the gate are read by swipe recognisers, one a finger; when the
+// last finger lifts, the swipe they made is posted as
+// "EVENT_SWIPE_GESTURE" with a PLSwipe record, which the gate itself
+// observes. Two fingers that both swiped down pass: the prompt closes and
+// the delegate is called once with the item id. Any other swipe shakes the
+// picture and the prompt stays. A tap (no finger travelled 40 points) that
+// starts outside the picture, 10 s without a valid swipe, or the gate
+// leaving the screen closes the prompt with promptCanceled(). A swipe event
+// while no prompt is open is checked and logged but grants nothing.
+//
+// One gate for the process: created by the first sharedInstance(), kept
+// until destroyInstance() (hosts at exit, tests). It is attached to at most
+// one layer at a time and goes with that layer's tree when the scene is
+// replaced; scenes re-attach it as they are set up. The delegate and the
+// parent layer are not owned.
+
+#include "engine/base/Geometry.h"
+#include "engine/base/RefPtr.h"
+#include "engine/nodes/Layer.h"
+
+#include <array>
+#include <memory>
+
+namespace engine {
+class LayerColor;
+class Ref;
+class Sprite;
+class Touch;
+}
+
+class PLParentalGateDelegate;
+class PLSwipe;
+class PLSwipeGesture;
+
+class PLParentalGate : public engine::Layer {
+public:
+    static constexpr const char* kInstructionPicture = "store/instr_swipe_down.png";
+    static constexpr int kInstructionTag = 866768;
+    static constexpr int kZOrder = 10000;
+    static constexpr int kContainerZ = 2500;
+    static constexpr int kBackdropZ = 2500;
+    static constexpr int kInstructionZ = 2601;
+    // Ahead of every pop-up (the rate prompt takes -40000).
+    static constexpr int kTouchPriority = -50000;
+    static constexpr float kPromptTimeout = 10.0f;
+    static constexpr int kValidNumberOfTouches = 2;
+    static constexpr int kValidDirection = 8;  // PLSwipe::kDirectionDown
+    // Fingers read at once; more are taken but not read.
+    static constexpr int kMaxFingers = 5;
+
+    // The gate; created (and subscribed to "EVENT_SWIPE_GESTURE") on the
+    // first call.
+    static PLParentalGate* sharedInstance();
+    // The gate if it exists now (never creates it).
+    static PLParentalGate* getInstanceIfExists();
+    static void destroyInstance();
+
+    bool init() override;
+    const char* getDescription() const override { return "PLParentalGate"; }
+
+    // The instruction picture.
+    virtual engine::Sprite* getParentalGate() const { return _instruction; }
+    virtual void setParentalGate(engine::Sprite* sprite);
+
+    // Detaches from the previous layer, then joins `layer` at z 10000,
+    // placed so that its centre lies on the centre of the window.
+    void setParentLayer(engine::Layer* layer);
+    void removeFromParentLayer();
+    // The layer the gate is attached to now, or null.
+    engine::Layer* getParentLayer() const;
+
+    void setDelegate(PLParentalGateDelegate* delegate) { _delegate = delegate; }
+    PLParentalGateDelegate* getDelegate() const { return _delegate; }
+    void setItemId(int itemId) { _itemId = itemId; }
+    int getItemId() const { return _itemId; }
+    // A delegate that is itself a layer becomes delegate and parent layer;
+    // any other delegate is ignored (after the gate left a previous parent).
+    void setParentLayerAndDelegate(PLParentalGateDelegate* delegate);
+    void clearParentLayerAndDelegate();
+
+    // Opens the prompt for the current item id. Nothing without a delegate;
+    // a gate that is not on screen cancels at once.
+    void show();
+    bool isPromptShowing() const { return _showing; }
+
+    // Handler of "EVENT_SWIPE_GESTURE"; `object` is a PLSwipe.
+    void gotSwipe(engine::Ref* object);
+    void gotSwipe(const PLSwipe& swipe);
+    void promptCanceled();
+    // Makes `node` invisible (for action-sequence callbacks).
+    void hideSender(engine::Node* node);
+
+    engine::LayerColor* getBackdrop() const { return _backdrop; }
+    engine::LayerColor* getHitArea() const { return _hitArea; }
+
+    // While the prompt shows, every touch is claimed and swallowed.
+    bool onTouchBegan(engine::Touch* touch) override;
+    void onTouchMoved(engine::Touch* touch) override;
+    void onTouchEnded(engine::Touch* touch) override;
+    void onTouchCancelled(engine::Touch* touch) override;
+
+    // Leaving the screen closes an open prompt.
+    void onExit() override;
+
+    PLParentalGate();
+
+protected:
+    ~PLParentalGate() override;
+
+private:
+    struct Finger;
+
+    void closePrompt();
+    void cancelPrompt();
+    void shakeInstruction();
+    void placeInstruction();
+    bool pictureContains(const engine::Vec2& worldPoint) const;
+    Finger* fingerFor(int touchId);
+    void fingerLifted(Finger& finger, bool cancelled);
+    void finishGesture();
+    void resetFingers();
+
+    engine::Size _visibleSize;
+    engine::Vec2 _visibleOrigin;
+    engine::LayerColor* _container = nullptr;  // children of the gate
+    engine::LayerColor* _backdrop = nullptr;
+    engine::Sprite* _instruction = nullptr;
+    engine::LayerColor* _hitArea = nullptr;
+    engine::Layer* _parentLayer = nullptr;  // not owned
+    int _itemId = 0;
+    PLParentalGateDelegate* _delegate = nullptr;  // not owned
+    bool _showing = false;
+
+    // The gesture from the first finger down to the last finger up.
+    std::array<std::unique_ptr<Finger>, kMaxFingers> _fingers;
+    int _gestureDirection = 0;
+    int _gestureSwipes = 0;
+    bool _gestureStartedOutside = false;
+    bool _gestureCancelled = false;
+    bool _gestureMoved = false;  // a finger travelled a swipe's distance
+    bool _gestureActive = false;
+};
