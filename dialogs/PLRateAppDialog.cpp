@@ -7,6 +7,8 @@ void PLRateAppDialog::show(bool force, const std::string& title, const std::stri
                            const std::string& rateText, const std::string& laterText,
                            const std::string& declineText)
 {
+    // The player declined for good: only a forced request still asks.
+    if (!force && !shouldShow()) return;
     engine::log("PLRateAppDialog::show(force=%d, \"%s\") - the rate prompt is not built yet; nothing shown",
                 force ? 1 : 0, title.c_str());
 }

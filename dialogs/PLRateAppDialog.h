@@ -1,7 +1,7 @@
 #pragma once
-// The rate-the-app prompt. For now only its entry points: a request is
-// logged and nothing is shown yet; the pop-up itself comes later with the
-// same names, so its callers need not change.
+// The rate-the-app prompt. For now only its entry points: a request that
+// would show the prompt is logged and nothing is shown yet; the pop-up
+// itself comes later with the same names, so its callers need not change.
 
 #include "app/PLKeys.h"
 
@@ -17,7 +17,7 @@ public:
     // A stored-settings key: the player declined rating for good.
     static constexpr const char* kNeverShowAgainEvent = PLKeys::kNeverShowRateAppDialogAgain;
 
-    // force: show even when the player declined for good. Logs the request.
+    // force: show even when the player declined for good ("neverShowRateAppDialogAgain").
     static void show(bool force, const std::string& title = kDefaultTitle,
                      const std::string& message = kDefaultMessage,
                      const std::string& rateText = kDefaultRateMessage,

@@ -1,0 +1,350 @@
+// The whole game as a child plays it, driven only by taps on the screen:
+// the launch and its loading scene, the title after the hold, play, the
+// map on a fresh install with its introduction, a level and home again,
+// finished levels that drive on by themselves, and the rate prompt on the
+// map visits that ask for it.
+
+#include "app/GameApplication.h"
+#include "app/PLAudio.h"
+#include "app/PLConfigDefaults.h"
+#include "app/Util.h"
+#include "dialogs/PLParentalGate.h"
+#include "engine/audio/RecordingAudioEngine.h"
+#include "engine/director/Director.h"
+#include "engine/nodes/Label.h"
+#include "engine/nodes/Menu.h"
+#include "engine/nodes/MenuItem.h"
+#include "engine/nodes/Scene.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/storage/UserDefault.h"
+#include "levels/PlaceholderLevel.h"
+#include "platform/PLAdMobWrapper.h"
+#include "platform/PLLocalNotificationManager.h"
+#include "scenes/ChooseScene.h"
+#include "scenes/IntroScene.h"
+#include "scenes/MenuClass.h"
+#include "tests/support/EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace engine;
+using Op = RecordingAudioEngine::Op;
+
+namespace {
+
+class GameFlowTest : public testsupport::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        resetShared();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        EngineTest::TearDown();
+        resetShared();
+    }
+    static void resetShared()
+    {
+        PLConfigDefaults::destroyInstance();
+        PLLocalNotificationManager::destroyInstance();
+        PLAdMobWrapper::destroyInstance();
+        PLParentalGate::destroyInstance();
+        PLAudio::destroyInstance();
+        Util::reset();
+        MenuClass::_isEndScene = false;
+        MenuClass::_isChooseSceneOrIntroScene = false;
+    }
+
+    void launch()
+    {
+        app = std::make_unique<GameApplication>();
+        ASSERT_TRUE(app->applicationDidFinishLaunching());
+        h().frame();
+    }
+
+    // What the run trace calls the running scene.
+    std::string scene() const
+    {
+        Scene* s = harness->runningScene();
+        if (!s) return "none";
+        if (!s->getName().empty()) return s->getName();
+        if (s->isTransition()) return s->getDescription();
+        return s->getChildren().empty() ? s->getDescription() : s->getChildren().front()->getDescription();
+    }
+
+    // Frames until `name` is on screen (and no longer fading in); false after `limit` seconds.
+    bool waitFor(const std::string& name, double limit)
+    {
+        for (double t = 0; t < limit; t += testsupport::EngineHarness::kFrame) {
+            if (scene() == name) return true;
+            h().frame();
+        }
+        return scene() == name;
+    }
+
+    // A tap where the node is on screen.
+    void tapOn(const Node* node)
+    {
+        ASSERT_NE(node, nullptr);
+        const Size size = node->getContentSize();
+        h().tap(node->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
+    }
+    void tapTag(int tag) { tapOn(h().findByTag(tag)); }
+
+    ChooseScene* map() const
+    {
+        Scene* s = harness->runningScene();
+        return s ? dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag)) : nullptr;
+    }
+
+    // Cog, then home once the side menu has slid out.
+    void goHome()
+    {
+        tapTag(MenuClass::kCogTag);
+        h().advance(0.7);
+        tapTag(MenuClass::kHomeTag);
+    }
+
+    // Launch, the loading scene's hold, the title, play: the map.
+    void playToTheMap()
+    {
+        launch();
+        EXPECT_EQ(scene(), "PLLoadingScene");
+        ASSERT_TRUE(waitFor("IntroScene", 4.0));
+        h().advance(0.5);
+        tapTag(IntroScene::kPlayTag);
+        ASSERT_TRUE(waitFor("ChooseScene", 1.0));
+    }
+
+    // The first visit's introduction: wait for the panel, press continue.
+    void finishIntroduction()
+    {
+        ChooseScene* m = map();
+        ASSERT_NE(m, nullptr);
+        ASSERT_NE(m->getIntroContinueButton(), nullptr);
+        h().advance(2.2);
+        tapOn(m->getIntroContinueButton());
+        h().advance(0.5);
+    }
+
+    // Index of the first trace line holding `text` from `from` on; -1 when none.
+    int traceIndex(const std::string& text, int from = 0) const
+    {
+        const auto& lines = harness->traceLines();
+        for (int i = from; i < static_cast<int>(lines.size()); ++i)
+            if (lines[i].find(text) != std::string::npos) return i;
+        return -1;
+    }
+
+    static UserDefault* store() { return UserDefault::getInstance(); }
+
+    std::unique_ptr<GameApplication> app;
+};
+
+TEST_F(GameFlowTest, FreshInstallFromLaunchToTheFirstPatientAndHomeAgain)
+{
+    launch();
+    EXPECT_EQ(scene(), "PLLoadingScene");
+    h().advance(2.9);
+    EXPECT_EQ(scene(), "PLLoadingScene") << "the loading scene holds for 3 s";
+    ASSERT_TRUE(waitFor("IntroScene", 1.0));
+    h().advance(0.5);
+    tapTag(IntroScene::kPlayTag);
+    ASSERT_TRUE(waitFor("ChooseScene", 1.0));
+
+    // Fresh install: point 0, preview 1, seven locks, the introduction.
+    ChooseScene* m = map();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getAmbulance()->getTag(), 0);
+    EXPECT_EQ(m->getAmbulance()->getPosition(), m->pathPoint(0));
+    EXPECT_TRUE(m->getPreview(1)->isVisible());
+    for (int level = 2; level <= 8; ++level) EXPECT_FALSE(m->getPreview(level)->isVisible()) << level;
+    EXPECT_EQ(m->getLocks().size(), 7u);
+    ASSERT_NE(m->getIntroOpening(), nullptr);
+    EXPECT_EQ(store()->getIntegerForKey("PreviewNumber"), 1);
+
+    finishIntroduction();
+    EXPECT_TRUE(m->getTutorialHand()->isVisible());
+    h().advance(1.0);
+    EXPECT_NE(m->getSpotlight(), nullptr);
+
+    // The ambulance stands at the teddy's stop: its button opens the level at once.
+    tapOn(m->getLevelButton(1));
+    ASSERT_TRUE(waitFor("Level1", 2.0));
+    EXPECT_TRUE(store()->getBoolForKey("introSequenceDone"));
+
+    // Home from the level: the map, without the introduction now.
+    goHome();
+    ASSERT_TRUE(waitFor("ChooseScene", 1.0));
+    EXPECT_EQ(map()->getIntroOpening(), nullptr);
+    EXPECT_TRUE(map()->getLevelMenu()->isTouchEnabled());
+
+    // Home from the map: the title, the map told to clean up first.
+    h().advance(0.5);
+    const int before = static_cast<int>(h().traceLines().size());
+    goHome();
+    ASSERT_TRUE(waitFor("IntroScene", 1.0));
+    const int event = traceIndex("event kReplaceSceneCalled", before);
+    const int replace = traceIndex("scene replace ChooseScene -> TransitionFade", before);
+    ASSERT_GE(event, 0);
+    ASSERT_GE(replace, 0);
+    EXPECT_LT(event, replace);
+    EXPECT_EQ(store()->getIntegerForKey("AmbulancePosition"), 0) << "the title starts the map over";
+}
+
+TEST_F(GameFlowTest, FinishedLevelsDriveOnByThemselvesAndTapsWaitForTheDrive)
+{
+    playToTheMap();
+    finishIntroduction();
+    tapOn(map()->getLevelButton(1));
+    ASSERT_TRUE(waitFor("Level1", 2.0));
+
+    // Each next button: the map shows the next preview and drives there.
+    const int stops[] = {0, 2, 6, 10, 12, 16, 20, 24};
+    for (int level = 1; level <= 7; ++level) {
+        auto* title = dynamic_cast<Label*>(h().findByTag(PlaceholderLevel::kTitleLabelTag));
+        ASSERT_NE(title, nullptr) << level;
+        EXPECT_EQ(title->getString(), PlaceholderLevel::titleOf(level));
+
+        tapTag(PlaceholderLevel::kNextButtonTag);
+        ASSERT_TRUE(waitFor("ChooseScene", 1.0)) << level;
+        ChooseScene* m = map();
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(m->getPreview(level + 1)->isVisible()) << level;
+        EXPECT_TRUE(m->isMoving()) << level;
+        EXPECT_EQ(m->getAmbulance()->getTag(), stops[level]) << level;
+        EXPECT_GE(m->getLastDriveDuration(), 1.8f) << level;
+        EXPECT_EQ(store()->getIntegerForKey("Progression"), level + 1);
+        EXPECT_EQ(m->getLocks().size(), static_cast<std::size_t>(7 - level)) << level;
+
+        // Taps wait for the drive.
+        h().audio().clearCalls();
+        tapOn(m->getLevelButton(1));
+        tapOn(m->getLevelButton(level + 1));
+        EXPECT_EQ(h().audio().countOf(Op::PlayEffect, "audio/UI_ButtonPush.mp3"), 0u) << level;
+        EXPECT_EQ(store()->getIntegerForKey("PreviewNumber"), level + 1) << level;
+
+        ASSERT_TRUE(waitFor("Level" + std::to_string(level + 1), 8.0)) << level;
+        EXPECT_EQ(store()->getIntegerForKey("AmbulancePosition"), stops[level]);
+        EXPECT_FALSE(store()->getBoolForKey("NextLevel")) << "the level cleared it when it was built";
+    }
+    // The toy store: the whole game is done; no next button, home leads to the map.
+    EXPECT_EQ(store()->getIntegerForKey("Progression"), 9);
+    EXPECT_EQ(h().findByTag(PlaceholderLevel::kNextButtonTag), nullptr);
+    goHome();
+    ASSERT_TRUE(waitFor("ChooseScene", 1.0));
+    EXPECT_EQ(map()->getAmbulance()->getTag(), 24);
+    EXPECT_EQ(map()->getAmbulance()->getPosition(), map()->pathPoint(23));
+    EXPECT_TRUE(map()->getLocks().empty());
+}
+
+TEST_F(GameFlowTest, ProgressionFiveBackFromTheTitleStartsAtPointZero)
+{
+    playToTheMap();
+    finishIntroduction();
+    tapOn(map()->getLevelButton(1));
+    ASSERT_TRUE(waitFor("Level1", 2.0));
+    for (int level = 1; level <= 4; ++level) {
+        tapTag(PlaceholderLevel::kNextButtonTag);
+        ASSERT_TRUE(waitFor("Level" + std::to_string(level + 1), 8.0)) << level;
+    }
+    ASSERT_EQ(store()->getIntegerForKey("Progression"), 5);
+
+    // Level 5 -> map -> title -> play: the map starts over at point 0.
+    auto backToTheMapFromTheTitle = [&] {
+        goHome();
+        ASSERT_TRUE(waitFor("ChooseScene", 1.0));
+        h().advance(0.3);
+        goHome();
+        ASSERT_TRUE(waitFor("IntroScene", 1.0));
+        h().advance(0.5);
+        tapTag(IntroScene::kPlayTag);
+        ASSERT_TRUE(waitFor("ChooseScene", 1.0));
+        h().advance(0.3);
+    };
+    backToTheMapFromTheTitle();
+    ChooseScene* m = map();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getAmbulance()->getTag(), 0);
+    EXPECT_TRUE(m->getPreview(1)->isVisible());
+    EXPECT_EQ(m->getLocks().size(), 3u);
+
+    // Button 3 only shows preview 3; preview 3 drives to point 6 and opens level 3.
+    tapOn(m->getLevelButton(3));
+    h().advance(0.5);
+    EXPECT_FALSE(m->isMoving());
+    EXPECT_TRUE(m->getPreview(3)->isVisible());
+    EXPECT_FALSE(m->getPreview(1)->isVisible());
+    tapOn(m->getPreview(3));
+    EXPECT_TRUE(m->isMoving());
+    EXPECT_EQ(m->getAmbulance()->getTag(), 6);
+    ASSERT_TRUE(waitFor("Level3", 6.0));
+    EXPECT_EQ(store()->getIntegerForKey("AmbulancePosition"), 6);
+
+    // Button 5 drives to point 12 and opens level 5.
+    backToTheMapFromTheTitle();
+    m = map();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getAmbulance()->getTag(), 0);
+    tapOn(m->getLevelButton(5));
+    EXPECT_TRUE(m->isMoving());
+    EXPECT_EQ(m->getAmbulance()->getTag(), 12);
+    ASSERT_TRUE(waitFor("Level5", 8.0));
+    EXPECT_EQ(store()->getIntegerForKey("AmbulancePosition"), 12);
+}
+
+TEST_F(GameFlowTest, ShortestDriveStillTakesTheMinimum)
+{
+    playToTheMap();
+    finishIntroduction();
+    tapOn(map()->getLevelButton(1));
+    ASSERT_TRUE(waitFor("Level1", 2.0));
+    tapTag(PlaceholderLevel::kNextButtonTag);   // on to the neighbouring stop
+
+    // From the tap: 0.5 s fade in while driving; 1.8 s drive, 0.3 s pause, then the fade to the level.
+    int frames = 1;
+    while (scene() != "Level2" && frames < 600) {
+        if (ChooseScene* m = map(); m && !m->isMoving()) break;
+        h().frame();
+        ++frames;
+    }
+    EXPECT_NEAR(frames * testsupport::EngineHarness::kFrame, 1.8 + 0.3, 0.05);
+    ASSERT_TRUE(waitFor("Level2", 2.0));
+}
+
+TEST_F(GameFlowTest, RatePromptOnTheVisitsWhereTheCounterReachesAMultipleOfFive)
+{
+    playToTheMap();
+    finishIntroduction();
+    tapOn(map()->getLevelButton(1));
+    ASSERT_TRUE(waitFor("Level1", 2.0));
+    for (int level = 1; level <= 3; ++level) {
+        tapTag(PlaceholderLevel::kNextButtonTag);
+        ASSERT_TRUE(waitFor("Level" + std::to_string(level + 1), 6.0));
+    }
+    // Back from level 3's next button was the first visit with "Progression" 4:
+    // the counter was 0 but the map drove on, so no prompt.
+    EXPECT_EQ(store()->getIntegerForKey("chooseSceneCounter"), 1);
+    EXPECT_EQ(h().countLog("PLRateAppDialog::show"), 0);
+
+    // Home and back into level 4, ten times: the visits with counter 5 and 10 ask.
+    std::vector<int> asked;
+    for (int visit = 1; visit <= 10; ++visit) {
+        goHome();
+        ASSERT_TRUE(waitFor("ChooseScene", 1.0)) << visit;
+        const int before = h().countLog("PLRateAppDialog::show");
+        h().advance(0.5);
+        if (h().countLog("PLRateAppDialog::show") > before) asked.push_back(visit);
+        tapOn(map()->getLevelButton(4));
+        ASSERT_TRUE(waitFor("Level4", 2.0)) << visit;
+    }
+    EXPECT_EQ(asked, (std::vector<int>{5, 10}));
+}
+
+} // namespace
