@@ -174,14 +174,9 @@ void Director::swapScene()
 
     _runningScene = next;
     trace("scene", "replace " + sceneLabel(old.get()) + " -> " + sceneLabel(next.get()));
-    if (next->isTransition()) {
-        next->setOutgoingScene(old && !old->isTransition() ? old.get() : nullptr);
-        next->onEnter();
-        next->onEnterTransitionDidFinish();
-    } else {
-        next->onEnter();
-        next->onEnterTransitionDidFinish();
-    }
+    if (next->isTransition()) next->setOutgoingScene(old && !old->isTransition() ? old.get() : nullptr);
+    next->onEnter();
+    next->onEnterTransitionDidFinish();
     // The old scene is released here unless the transition holds it.
 }
 

@@ -118,10 +118,10 @@ void Node::removeChild(Node* child, bool cleanup)
     if (!child) return;
     auto it = std::find(_children.begin(), _children.end(), child);
     if (it == _children.end()) return;
-    detachChild(child, static_cast<std::size_t>(it - _children.begin()), cleanup);
+    detachChild(child, cleanup);
 }
 
-void Node::detachChild(Node* child, std::size_t index, bool doCleanup)
+void Node::detachChild(Node* child, bool doCleanup)
 {
     // Keep the child alive through its exit callbacks even if it is the
     // last reference.
@@ -138,7 +138,6 @@ void Node::detachChild(Node* child, std::size_t index, bool doCleanup)
         child->_parent = nullptr;
         child->release();
     }
-    (void)index;
     child->release();
 }
 
@@ -156,7 +155,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
     while (!_children.empty()) {
         Node* child = _children.back();
-        detachChild(child, _children.size() - 1, cleanup);
+        detachChild(child, cleanup);
     }
 }
 

@@ -167,7 +167,7 @@ protected:
     ~Node() override;
 
     void insertChild(Node* child, int zOrder);
-    void detachChild(Node* child, std::size_t index, bool cleanup);
+    void detachChild(Node* child, bool cleanup);
     Scheduler& scheduler() const;
     ActionManager& actionManager() const;
 

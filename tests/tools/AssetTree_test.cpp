@@ -305,11 +305,11 @@ TEST(AssetTree, ParticleFilesLookLikeTheirNames)
         engine::ParticleSystem* ps = engine::ParticleSystem::create(look.name);
         ASSERT_NE(ps, nullptr);
         // The shipped texture, not the engine's stand-in dot.
-        const assetgen::ParticleSpec* spec = nullptr;
+        const assetgen::ParticleSpec* particle = nullptr;
         for (const assetgen::ParticleSpec& p : sources().particles().particles())
-            if (p.name == look.name) spec = &p;
-        ASSERT_NE(spec, nullptr);
-        const PictureSpec* texture = sources().pictures().find(spec->texture);
+            if (p.name == look.name) particle = &p;
+        ASSERT_NE(particle, nullptr);
+        const PictureSpec* texture = sources().pictures().find(particle->texture);
         ASSERT_NE(texture, nullptr);
         ASSERT_NE(ps->getTexture(), nullptr);
         EXPECT_EQ(ps->getTexture()->getContentSizeInPixels().width, static_cast<float>(texture->look.width * 2));

@@ -44,13 +44,13 @@ TEST_F(Gallery, ADozenPicturesShowWhereTheyArePlacedInTheirColours)
     engine::Scene* scene = engine::Scene::create();
     scene->addChild(engine::LayerColor::create(background, 320, 568));
     struct Placed {
-        const assetgen::PictureSpec* spec;
+        const assetgen::PictureSpec* entry;
         engine::Rect rect;  // design points
     };
     std::vector<Placed> placed;
     for (int i = 0; i < 12; ++i) {
-        const assetgen::PictureSpec* spec = sources.pictures().find(pictures[i]);
-        ASSERT_NE(spec, nullptr) << pictures[i];
+        const assetgen::PictureSpec* entry = sources.pictures().find(pictures[i]);
+        ASSERT_NE(entry, nullptr) << pictures[i];
         engine::Sprite* sprite = engine::Sprite::create(pictures[i]);
         ASSERT_NE(sprite, nullptr) << pictures[i];
         float scale = std::min({1.0f, (cellW - 8) / sprite->getContentSize().width, (cellH - 8) / sprite->getContentSize().height});
@@ -59,10 +59,10 @@ TEST_F(Gallery, ADozenPicturesShowWhereTheyArePlacedInTheirColours)
         sprite->setPosition(centre);
         scene->addChild(sprite);
         // The sprite shows its picture at the size in points the manifest gives.
-        EXPECT_FLOAT_EQ(sprite->getContentSize().width, static_cast<float>(spec->look.width)) << pictures[i];
-        EXPECT_FLOAT_EQ(sprite->getContentSize().height, static_cast<float>(spec->look.height)) << pictures[i];
-        float w = spec->look.width * scale, h = spec->look.height * scale;
-        placed.push_back({spec, engine::Rect(centre.x - w / 2, centre.y - h / 2, w, h)});
+        EXPECT_FLOAT_EQ(sprite->getContentSize().width, static_cast<float>(entry->look.width)) << pictures[i];
+        EXPECT_FLOAT_EQ(sprite->getContentSize().height, static_cast<float>(entry->look.height)) << pictures[i];
+        float w = entry->look.width * scale, h = entry->look.height * scale;
+        placed.push_back({entry, engine::Rect(centre.x - w / 2, centre.y - h / 2, w, h)});
     }
     engine::SkeletonAnimation* teddy = engine::SkeletonAnimation::createWithFile("TeddyX.pl9", "TeddyX.atlas", 0.16f);
     ASSERT_NE(teddy, nullptr);
@@ -81,7 +81,7 @@ TEST_F(Gallery, ADozenPicturesShowWhereTheyArePlacedInTheirColours)
     EXPECT_TRUE(renderer.saveToPNG(dir + "/asset-gallery.png", true));
 
     for (const Placed& p : placed) {
-        SCOPED_TRACE(p.spec->name);
+        SCOPED_TRACE(p.entry->name);
         engine::Vec2 a = renderer.pointToPixel(engine::Vec2(p.rect.getMinX(), p.rect.getMaxY()));
         engine::Vec2 b = renderer.pointToPixel(engine::Vec2(p.rect.getMaxX(), p.rect.getMinY()));
         int covered = 0, total = 0;
@@ -105,9 +105,9 @@ TEST_F(Gallery, ADozenPicturesShowWhereTheyArePlacedInTheirColours)
         ASSERT_GT(total, 0);
         EXPECT_GT(covered, total / 4) << "the picture does not show at its place";
         ASSERT_GT(n, 0);
-        EXPECT_NEAR(r / n, p.spec->look.color.r * 255, 64);
-        EXPECT_NEAR(g / n, p.spec->look.color.g * 255, 64);
-        EXPECT_NEAR(bl / n, p.spec->look.color.b * 255, 64);
+        EXPECT_NEAR(r / n, p.entry->look.color.r * 255, 64);
+        EXPECT_NEAR(g / n, p.entry->look.color.g * 255, 64);
+        EXPECT_NEAR(bl / n, p.entry->look.color.b * 255, 64);
     }
     // The teddy and the label drew something in their corners.
     int lit = 0;

@@ -224,11 +224,11 @@ TEST(ToneSynth, WaveDataIsPcmMono22050AndKindsSoundDifferent)
                              "noise", "splash", "voice", "squeak", "hum", "buzz", "noiseloop", "squeakloop", "music",
                              "fanfare"}) {
         SCOPED_TRACE(kind);
-        ToneSpec spec;
-        ASSERT_TRUE(toneKindFromName(kind, spec.kind));
-        spec.seed = hash64(kind);
-        std::vector<float> samples = ToneSynth::render(spec);
-        double expected = ToneSynth::defaultDuration(spec.kind) * ToneSynth::kSampleRate;
+        ToneSpec tone;
+        ASSERT_TRUE(toneKindFromName(kind, tone.kind));
+        tone.seed = hash64(kind);
+        std::vector<float> samples = ToneSynth::render(tone);
+        double expected = ToneSynth::defaultDuration(tone.kind) * ToneSynth::kSampleRate;
         EXPECT_NEAR(static_cast<double>(samples.size()), expected, 2);
         float peak = 0;
         for (float s : samples) peak = std::max(peak, std::fabs(s));
@@ -254,10 +254,10 @@ TEST(ToneSynth, LoopsEndWhereTheyStart)
 {
     for (ToneKind kind : {ToneKind::Hum, ToneKind::Buzz, ToneKind::NoiseLoop, ToneKind::SqueakLoop}) {
         SCOPED_TRACE(static_cast<int>(kind));
-        ToneSpec spec;
-        spec.kind = kind;
-        spec.seed = 99;
-        std::vector<float> s = ToneSynth::render(spec);
+        ToneSpec tone;
+        tone.kind = kind;
+        tone.seed = 99;
+        std::vector<float> s = ToneSynth::render(tone);
         ASSERT_GT(s.size(), 100u);
         // The step from the last sample back to the first is no bigger than
         // the steps inside the sound: no click at the seam.

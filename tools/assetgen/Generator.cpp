@@ -200,10 +200,10 @@ bool Generator::run(Diagnostics& diagnostics, GeneratorReport& report)
             if (!p.isFile()) continue;
             std::string path = folder + p.name;
             if (fresh(path, key({"picture", resKey, p.look.key(), p.jpeg ? "jpeg" : "png", fontKey}))) continue;
-            work.push_back([&, path, ppp, spec = &p](int worker) {
-                Bitmap b = ShapePainter::paint(spec->look, ppp, painters[worker].get());
+            work.push_back([&, path, ppp, picture = &p](int worker) {
+                Bitmap b = ShapePainter::paint(picture->look, ppp, painters[worker].get());
                 std::vector<std::uint8_t> bytes;
-                bool ok = spec->jpeg ? ImageEncoder::encodeJpeg(b, bytes) : ImageEncoder::encodePng(b, bytes);
+                bool ok = picture->jpeg ? ImageEncoder::encodeJpeg(b, bytes) : ImageEncoder::encodePng(b, bytes);
                 if (!ok) diagnostics.error(path, "cannot encode the picture");
                 else write(path, bytes.data(), bytes.size());
             });
@@ -261,8 +261,8 @@ bool Generator::run(Diagnostics& diagnostics, GeneratorReport& report)
         std::snprintf(desc, sizeof desc, "%d %.6f %.6f %llu", static_cast<int>(s.tone.kind), s.tone.frequency,
                       s.tone.duration, static_cast<unsigned long long>(s.tone.seed));
         if (fresh(path, key({"sound", desc}))) continue;
-        work.push_back([&, path, spec = &s](int) {
-            std::vector<std::uint8_t> bytes = ToneSynth::encodeWav(ToneSynth::render(spec->tone));
+        work.push_back([&, path, sound = &s](int) {
+            std::vector<std::uint8_t> bytes = ToneSynth::encodeWav(ToneSynth::render(sound->tone));
             write(path, bytes.data(), bytes.size());
         });
     }

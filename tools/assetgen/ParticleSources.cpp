@@ -169,13 +169,13 @@ bool ParticleSources::load(const std::string& assetsDir, Diagnostics& diagnostic
             }
             for (const ParticleSpec& p : _particles)
                 if (p.name == line.words[1]) fail("particle file \"" + p.name + "\" declared twice");
-            ParticleSpec spec;
-            spec.name = line.words[1];
-            spec.where = line.comment;
-            spec.file = line.file;
-            spec.line = line.number;
-            for (const Key& k : kKeys) spec.values.emplace_back(k.name, k.neutral);
-            _particles.push_back(std::move(spec));
+            ParticleSpec particle;
+            particle.name = line.words[1];
+            particle.where = line.comment;
+            particle.file = line.file;
+            particle.line = line.number;
+            for (const Key& k : kKeys) particle.values.emplace_back(k.name, k.neutral);
+            _particles.push_back(std::move(particle));
             open = &_particles.back();
             given.clear();
             continue;

@@ -100,14 +100,14 @@ double ToneSynth::defaultDuration(ToneKind kind)
     return 0.3;
 }
 
-std::vector<float> ToneSynth::render(const ToneSpec& spec)
+std::vector<float> ToneSynth::render(const ToneSpec& tone)
 {
     const double rate = kSampleRate;
-    double duration = spec.duration > 0 ? spec.duration : defaultDuration(spec.kind);
+    double duration = tone.duration > 0 ? tone.duration : defaultDuration(tone.kind);
     // About three octaves up from A3, in cents, picked by the seed.
-    double f = spec.frequency > 0 ? spec.frequency : 220.0 * std::pow(2.0, (spec.seed % 3700) / 1200.0);
-    bool loops = toneKindLoops(spec.kind);
-    if (loops && spec.kind != ToneKind::Music) {
+    double f = tone.frequency > 0 ? tone.frequency : 220.0 * std::pow(2.0, (tone.seed % 3700) / 1200.0);
+    bool loops = toneKindLoops(tone.kind);
+    if (loops && tone.kind != ToneKind::Music) {
         // A whole number of cycles in the loop, so its end meets its start.
         double cycles = std::max(1.0, std::round(f * duration));
         f = cycles / duration;
@@ -115,13 +115,13 @@ std::vector<float> ToneSynth::render(const ToneSpec& spec)
     std::size_t n = static_cast<std::size_t>(std::lround(duration * rate));
     std::size_t fade = loops ? static_cast<std::size_t>(0.05 * rate) : 0;
     std::vector<float> out(n + fade, 0.0f);
-    Random rng{spec.seed * 2654435761ull + 12345};
+    Random rng{tone.seed * 2654435761ull + 12345};
     double phase = 0, low = 0, low2 = 0;
 
     for (std::size_t i = 0; i < out.size(); ++i) {
         double t = i / rate;
         double v = 0;
-        switch (spec.kind) {
+        switch (tone.kind) {
         case ToneKind::Click:
             v = (0.6 * rng.next() + 0.5 * std::sin(2 * kPi * f * 4 * t)) * std::exp(-t / 0.008);
             break;
@@ -156,7 +156,7 @@ std::vector<float> ToneSynth::render(const ToneSpec& spec)
         case ToneKind::SlideUp:
         case ToneKind::SlideDown: {
             double k = t / duration;
-            double freq = spec.kind == ToneKind::SlideUp ? f * (1 + k) : f * (2 - k);
+            double freq = tone.kind == ToneKind::SlideUp ? f * (1 + k) : f * (2 - k);
             phase += 2 * kPi * freq / rate;
             v = std::sin(phase) * envelope(t, duration, 0.01, 0.08);
             break;
@@ -165,13 +165,13 @@ std::vector<float> ToneSynth::render(const ToneSpec& spec)
         case ToneKind::Noise:
         case ToneKind::NoiseLoop: {
             // Low-passed noise; the whoosh sweeps its cut-off up and down.
-            double cut = spec.kind == ToneKind::Whoosh ? 0.05 + 0.25 * std::sin(kPi * std::min(1.0, t / duration))
+            double cut = tone.kind == ToneKind::Whoosh ? 0.05 + 0.25 * std::sin(kPi * std::min(1.0, t / duration))
                                                        : std::clamp(f / 2000.0, 0.05, 0.6);
             low += cut * (rng.next() - low);
             low2 += cut * (low - low2);
             v = low2 * 3.0;
-            if (spec.kind == ToneKind::Whoosh) v *= std::sin(kPi * std::min(1.0, t / duration));
-            else if (spec.kind == ToneKind::Noise) v *= envelope(t, duration, 0.03, 0.15);
+            if (tone.kind == ToneKind::Whoosh) v *= std::sin(kPi * std::min(1.0, t / duration));
+            else if (tone.kind == ToneKind::Noise) v *= envelope(t, duration, 0.03, 0.15);
             break;
         }
         case ToneKind::Splash: {
@@ -183,10 +183,10 @@ std::vector<float> ToneSynth::render(const ToneSpec& spec)
         case ToneKind::Voice: {
             // A hummed syllable: a buzzy source shaped by two formants, with a
             // pitch contour that rises or falls by the seed.
-            double contour = ((spec.seed >> 8) & 1) ? 1 + 0.25 * t / duration : 1.2 - 0.3 * t / duration;
+            double contour = ((tone.seed >> 8) & 1) ? 1 + 0.25 * t / duration : 1.2 - 0.3 * t / duration;
             double freq = f * 0.8 * contour * (1 + 0.03 * std::sin(2 * kPi * 5.5 * t));
             phase += 2 * kPi * freq / rate;
-            double formant1 = 700 + 200 * ((spec.seed >> 4) % 3), formant2 = 1200 + 300 * ((spec.seed >> 6) % 3);
+            double formant1 = 700 + 200 * ((tone.seed >> 4) % 3), formant2 = 1200 + 300 * ((tone.seed >> 6) % 3);
             double s = 0;
             for (int hmn = 1; hmn <= 12; ++hmn) {
                 double fh = freq * hmn;
@@ -201,7 +201,7 @@ std::vector<float> ToneSynth::render(const ToneSpec& spec)
             double freq = f * 4 * (1 + 0.08 * std::sin(2 * kPi * 14 * t));
             phase += 2 * kPi * freq / rate;
             v = 0.6 * std::sin(phase);
-            if (spec.kind == ToneKind::Squeak) v *= envelope(t, duration, 0.01, 0.08);
+            if (tone.kind == ToneKind::Squeak) v *= envelope(t, duration, 0.01, 0.08);
             else v *= 0.6 + 0.4 * std::sin(2 * kPi * 4 * t);
             break;
         }
@@ -218,16 +218,16 @@ std::vector<float> ToneSynth::render(const ToneSpec& spec)
         case ToneKind::Fanfare: {
             // Notes of a pentatonic scale chosen by the seed; a bass under them.
             static const int scale[] = {0, 2, 4, 7, 9, 12, 14, 16};
-            double slot = spec.kind == ToneKind::Music ? 0.4 : 0.2;
+            double slot = tone.kind == ToneKind::Music ? 0.4 : 0.2;
             std::size_t k = static_cast<std::size_t>(t / slot);
             double local = t - k * slot;
-            std::uint64_t h = hash64(&k, sizeof k, spec.seed);
+            std::uint64_t h = hash64(&k, sizeof k, tone.seed);
             int degree = scale[h % 8];
             double note = f * std::pow(2.0, degree / 12.0);
-            double bass = f / 2 * std::pow(2.0, scale[(k / 4 * 3 + spec.seed) % 5] / 12.0);
+            double bass = f / 2 * std::pow(2.0, scale[(k / 4 * 3 + tone.seed) % 5] / 12.0);
             double env = std::min(1.0, local / 0.01) * std::exp(-local / (slot * 0.6));
             v = 0.45 * std::sin(2 * kPi * note * local) * env + 0.25 * std::sin(2 * kPi * bass * t) * 0.8;
-            if (spec.kind == ToneKind::Fanfare) v *= envelope(t, duration, 0.01, 0.2);
+            if (tone.kind == ToneKind::Fanfare) v *= envelope(t, duration, 0.01, 0.2);
             break;
         }
         }

@@ -29,7 +29,7 @@ class ToneSynth {
 public:
     static constexpr int kSampleRate = 22050;
     // Samples in [-1, 1].
-    static std::vector<float> render(const ToneSpec& spec);
+    static std::vector<float> render(const ToneSpec& tone);
     static std::vector<std::uint8_t> encodeWav(const std::vector<float>& samples);
     static double defaultDuration(ToneKind kind);
 };
