@@ -56,6 +56,14 @@ void jpegErrorExit(j_common_ptr info)
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
+// libjpeg's warnings (a short file, say) go to our log, not to stderr.
+void jpegOutputMessage(j_common_ptr info)
+{
+    char message[JMSG_LENGTH_MAX];
+    info->err->format_message(info, message);
+    log("Image: JPEG warning: %s", message);
+}
+
 void pngWrite(png_structp png, png_bytep data, png_size_t length)
 {
     auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
@@ -155,7 +163,11 @@ bool Image::decodeJPEG(const std::uint8_t* data, std::size_t size)
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegErrorExit;
+    error.manager.output_message = jpegOutputMessage;
+    // Every buffer lives outside the jump: an error longjmps back here, past
+    // any object made after setjmp, whose destructor would never run.
     std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> row;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -173,7 +185,7 @@ bool Image::decodeJPEG(const std::uint8_t* data, std::size_t size)
     jpeg_start_decompress(&info);
     int width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
     pixels.resize(static_cast<std::size_t>(width) * height * 4);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+    row.resize(static_cast<std::size_t>(width) * 3);
     while (info.output_scanline < info.output_height) {
         JSAMPROW rowPointer = row.data();
         int y = static_cast<int>(info.output_scanline);
