@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <set>
@@ -148,6 +149,71 @@ TEST(LabelPainter, WritesLegibleTextInsideItsBoxOnly)
     double wide = labels.measure("Toytown Clinic", 40);
     EXPECT_GT(wide, 200);
     EXPECT_NEAR(labels.measure("Toytown Clinic", 20), wide / 2, wide * 0.08);
+}
+
+// The pixels the label changed, as a box in fractions of the picture.
+struct Changed {
+    double x0 = 1, y0 = 1, x1 = 0, y1 = 0;
+    bool any() const { return x1 > x0; }
+};
+
+Changed labelPixels(const Look& l, const LabelPainter& labels, double ppp)
+{
+    Look plain = l;
+    plain.label.clear();
+    Bitmap a = ShapePainter::paint(plain, ppp, nullptr), b = ShapePainter::paint(l, ppp, &labels);
+    Changed c;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)
+            if (std::memcmp(a.row(y) + x * 4, b.row(y) + x * 4, 4) != 0) {
+                c.x0 = std::min(c.x0, x / double(b.width));
+                c.y0 = std::min(c.y0, y / double(b.height));
+                c.x1 = std::max(c.x1, (x + 1) / double(b.width));
+                c.y1 = std::max(c.y1, (y + 1) / double(b.height));
+            }
+    return c;
+}
+
+TEST(LabelPainter, ACornerLabelIsSmallAndKeepsTheMiddleClear)
+{
+    std::vector<unsigned char> font = fontBytes();
+    LabelPainter labels(font);
+    ASSERT_TRUE(labels.ok());
+    struct Case {
+        LabelPlace place;
+        bool left, top;
+    };
+    for (const Case& c : {Case{LabelPlace::TopLeft, true, true}, Case{LabelPlace::TopRight, false, true},
+                          Case{LabelPlace::BottomLeft, true, false}, Case{LabelPlace::BottomRight, false, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.place));
+        Look l = look(Shape::Rect, 384, 568, "7ec8e3", "title background");
+        l.style = Style::Sky;
+        ASSERT_TRUE(parseHexColor("c9e8a6", l.color2));
+        l.hasColor2 = true;
+        l.labelPlace = c.place;
+        for (double ppp : {1.0, 2.0}) {
+            Changed box = labelPixels(l, labels, ppp);
+            ASSERT_TRUE(box.any());
+            // Small: under a tenth of the height, well under half the width.
+            EXPECT_LT(box.y1 - box.y0, 0.05);
+            EXPECT_LT(box.x1 - box.x0, 0.4);
+            // In its corner, within the part a phone shows (it crops the sides).
+            const double side = c.left ? box.x0 : 1 - box.x1;
+            EXPECT_GT(side, 0.08);
+            EXPECT_LT(side, 0.12);
+            if (c.top) EXPECT_LT(box.y1, 0.06);
+            else EXPECT_GT(box.y0, 0.94);
+        }
+        // The place changes the pixels, so it is part of the look's key.
+        Look centred = l;
+        centred.labelPlace = LabelPlace::Shape;
+        EXPECT_NE(l.key(), centred.key());
+    }
+    // Without a place the label stays in the middle, as before.
+    Look l = look(Shape::Rect, 384, 568, "7ec8e3", "title background");
+    Changed box = labelPixels(l, labels, 1.0);
+    EXPECT_LT(box.y0, 0.5);
+    EXPECT_GT(box.y1, 0.5);
 }
 
 TEST(LabelPainter, DecodesUtf8AndReplacesBrokenBytes)

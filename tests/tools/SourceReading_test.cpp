@@ -114,6 +114,7 @@ const MalformedCase kMalformed[] = {
     {"pictures/a.txt", "x.gif 10x10 rect ff0000", "a picture name ends in .png or .jpg"},
     {"pictures/a.txt", "x.png 10x10 rect ff0000 alpha=2", "alpha must be a number from 0 to 1"},
     {"pictures/a.txt", "x.png 10x10 rect ff0000 path=0.1,0.1", "a path needs at least two points"},
+    {"pictures/a.txt", "x.png 10x10 rect ff0000 labelat=middle", "labelat must be shape, topleft, topright"},
     {"sheets.txt", "other.png", "a sheet name ends in .plist"},
     {"sheets.txt", "big.plist", "sheet \"big.plist\" declared twice"},
     {"sounds.txt", "boom.mp3 kaboom", "unknown sound kind \"kaboom\""},

@@ -109,15 +109,27 @@ bool styleFromName(const std::string& name, Style& out)
     return true;
 }
 
+bool labelPlaceFromName(const std::string& name, LabelPlace& out)
+{
+    if (name == "shape") out = LabelPlace::Shape;
+    else if (name == "topleft") out = LabelPlace::TopLeft;
+    else if (name == "topright") out = LabelPlace::TopRight;
+    else if (name == "bottomleft") out = LabelPlace::BottomLeft;
+    else if (name == "bottomright") out = LabelPlace::BottomRight;
+    else return false;
+    return true;
+}
+
 std::string Look::key() const
 {
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   "%.3fx%.3f s%d c%.4f,%.4f,%.4f,%.4f c2%d:%.4f,%.4f,%.4f,%.4f st%d a%.3f b%d p%d d%d r%.3f lc%d:%.4f,%.4f,%.4f "
-                  "lm%.2f|",
+                  "lm%.2f lp%d|",
                   width, height, static_cast<int>(shape), color.r, color.g, color.b, color.a, hasColor2 ? 1 : 0,
                   color2.r, color2.g, color2.b, color2.a, static_cast<int>(style), alpha, border ? 1 : 0, points,
-                  direction, corner, hasLabelColor ? 1 : 0, labelColor.r, labelColor.g, labelColor.b, labelMax);
+                  direction, corner, hasLabelColor ? 1 : 0, labelColor.r, labelColor.g, labelColor.b, labelMax,
+                  static_cast<int>(labelPlace));
     std::string out = buf + label;
     if (!path.empty()) {
         std::snprintf(buf, sizeof buf, "|path%.3f", pathWidth);

@@ -32,6 +32,11 @@ const std::vector<std::string>& shapeNames();
 enum class Style { Grad, Flat, Sky, Stripes, Dots };
 bool styleFromName(const std::string& name, Style& out);
 
+// Where the label goes: the shape's own box, or small in a corner (a
+// full-screen background keeps its middle clear for the buttons over it).
+enum class LabelPlace { Shape, TopLeft, TopRight, BottomLeft, BottomRight };
+bool labelPlaceFromName(const std::string& name, LabelPlace& out);
+
 struct Look {
     double width = 0, height = 0;  // points
     Shape shape = Shape::Round;
@@ -48,6 +53,7 @@ struct Look {
     bool hasLabelColor = false;
     Rgba labelColor;
     double labelMax = 0;           // largest label size in points (0: automatic)
+    LabelPlace labelPlace = LabelPlace::Shape;
     // A line drawn over the shape in the second colour (a road on a map):
     // points as fractions of the width and height, y up.
     std::vector<std::pair<double, double>> path;

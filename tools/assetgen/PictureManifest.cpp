@@ -123,6 +123,11 @@ AttributeResult PictureManifest::applyLookAttribute(const std::string& key, cons
             error = "labelmax must be a positive size in points";
             return AttributeResult::Bad;
         }
+    } else if (key == "labelat") {
+        if (!labelPlaceFromName(value, look.labelPlace)) {
+            error = "labelat must be shape, topleft, topright, bottomleft or bottomright";
+            return AttributeResult::Bad;
+        }
     } else if (key == "path") {
         look.path.clear();
         std::size_t start = 0;

@@ -15,7 +15,8 @@
 // (each number turns the colour further round the hue circle), and the look:
 // color2=, style=grad|flat|sky|stripes|dots, alpha=, border=0|1, points=,
 // dir=up|right|down|left|<degrees>, corner=, label="..." (label=- for none),
-// text=<rrggbb> (label colour), labelmax=<points>, path=x,y;x,y;... with
+// text=<rrggbb> (label colour), labelmax=<points>, labelat=shape|topleft|
+// topright|bottomleft|bottomright (a corner: small, labelmax or 10 points), path=x,y;x,y;... with
 // pathwidth=<points> (a line in the second colour, fractions of the size, y up).
 
 #include "tools/assetgen/Diagnostics.h"

@@ -549,7 +549,23 @@ Bitmap ShapePainter::paint(const Look& look, double ppp, const LabelPainter* lab
             outline.a = 0.95f;
         }
         double maxSize = (look.labelMax > 0 ? look.labelMax : 30.0) * ppp;
-        labels->paint(out, look.label, L.labelBox, textColor, outline, maxSize);
+        Box box = L.labelBox;
+        if (look.labelPlace != LabelPlace::Shape) {
+            // A box just the label's size, kept in from the sides (a phone
+            // crops a background's sides) and close to the top or bottom,
+            // clear of the buttons that sit in a screen's corners.
+            maxSize = (look.labelMax > 0 ? look.labelMax : 10.0) * ppp;
+            double bh = std::ceil(maxSize / 0.78);
+            double bw = std::min(labels->measure(look.label, maxSize) + 2 * ppp, w * 0.4);
+            double mx = w * 0.09, my = h * 0.015;
+            bool left = look.labelPlace == LabelPlace::TopLeft || look.labelPlace == LabelPlace::BottomLeft;
+            bool topSide = look.labelPlace == LabelPlace::TopLeft || look.labelPlace == LabelPlace::TopRight;
+            box.x0 = left ? mx : w - mx - bw;
+            box.y0 = topSide ? my : h - my - bh;
+            box.x1 = box.x0 + bw;
+            box.y1 = box.y0 + bh;
+        }
+        labels->paint(out, look.label, box, textColor, outline, maxSize);
     }
     return out;
 }
