@@ -1,12 +1,16 @@
 // How a draw runs: the shape is cut into rows (pixel centres inside), each
 // row into a span; a span of a textured quad maps its pixel centres back to
 // texel coordinates in 16.16 fixed point and steps along the row. The
-// common case (premultiplied source over, all channels, no mask) blends in
-// place: eight pixels at a time with AVX2 where the processor has it, four
-// with SSE2, one by one elsewhere and at the clamped ends of a span, all with
-// the same arithmetic. Every other case fetches the span's source pixels
-// into a row buffer and combines them under the blend pair, mask and
-// colour-write mask.
+// common cases (source over, straight alpha over or additive, all channels,
+// no mask) blend in place. With AVX2 one loop per quad, chosen from the
+// sampling, the tint and the blend pair, runs whole spans eight pixels at a
+// time, clamped ends included; without it source over cuts the span into
+// clamped ends done one by one and a run done four at a time with SSE2, and
+// the other two pairs take the row buffer below. Rows copied 1:1
+// under source over read their texels straight. All of these use the same
+// arithmetic, so the pixels are the same on any processor. Every other case
+// fetches the span's source pixels into a row buffer and combines them under
+// the blend pair, mask and colour-write mask.
 
 #include "engine/render/SoftwareRenderer.h"
 
@@ -666,6 +670,160 @@ bool haveAVX2()
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
 }
+
+// Whole spans eight pixels at a time, clamped sampling included: each lane
+// clamps its own texel addresses as sampleAt does, so a span needs no
+// scalar head, tail or run search, which is most of the cost of the short
+// spans of particles and skeleton parts. The last few pixels run through
+// the same arithmetic under a lane mask. Source over, straight alpha over
+// and additive each get their own loop, chosen once per quad.
+enum class SpanBlend { Over, Alpha, Additive };
+
+AVX2_FN __m256i clampTo(__m256i x, __m256i lo, __m256i hi) { return _mm256_max_epi32(_mm256_min_epi32(x, hi), lo); }
+
+// Each pixel's alpha (16-bit lanes) copied to its four channels.
+AVX2_FN __m256i alphaSpread(__m256i x16)
+{
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+template <bool Bilinear, bool Modulate, SpanBlend Blend>
+__attribute__((target("avx2"))) void spanAVX2(std::uint8_t* dst, int count, const Sampling& s, std::int32_t U,
+                                              std::int32_t V, const Modulation& m)
+{
+    const std::int32_t dU = s.dU, dV = s.dV;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c255 = _mm256_set1_epi16(255), c256 = _mm256_set1_epi16(256);
+    const __m256i lowByte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1);
+    const __m256i width = _mm256_set1_epi32(s.stride / 4);
+    const __m256i bx0 = _mm256_set1_epi32(s.bx0), bx1 = _mm256_set1_epi32(s.bx1);
+    const __m256i by0 = _mm256_set1_epi32(s.by0), by1 = _mm256_set1_epi32(s.by1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i mod = _mm256_setr_epi16(short(m.r), short(m.g), short(m.b), short(m.a), short(m.r), short(m.g),
+                                          short(m.b), short(m.a), short(m.r), short(m.g), short(m.b), short(m.a),
+                                          short(m.r), short(m.g), short(m.b), short(m.a));
+    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(U), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dU)));
+    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(V), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dV)));
+    const __m256i du8 = _mm256_set1_epi32(int(std::uint32_t(dU) * 8u)), dv8 = _mm256_set1_epi32(int(std::uint32_t(dV) * 8u));
+    const int* texels = reinterpret_cast<const int*>(s.texels);
+    const int down = s.stride / 4;  // texels a row
+    const __m256i bx0m1 = _mm256_set1_epi32(s.bx0 - 1), by0m1 = _mm256_set1_epi32(s.by0 - 1);
+
+    for (int i = 0; i < count; i += 8) {
+        const int left = count - i;
+        const bool full = left >= 8;
+        const __m256i live = full ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
+        __m256i* p = reinterpret_cast<__m256i*>(dst + std::size_t(i) * 4);
+        __m256i ix = _mm256_srai_epi32(u, 16), iy = _mm256_srai_epi32(v, 16);
+        __m256i src;
+        if constexpr (Bilinear) {
+#define TOYTOWN_FETCH8B(o, add)                                                                                   \
+    _mm256_setr_epi32(loadInt(texels + o[0] + add), loadInt(texels + o[1] + add), loadInt(texels + o[2] + add),        \
+                      loadInt(texels + o[3] + add), loadInt(texels + o[4] + add), loadInt(texels + o[5] + add),        \
+                      loadInt(texels + o[6] + add), loadInt(texels + o[7] + add))
+#define TOYTOWN_FETCH8(o) TOYTOWN_FETCH8B(o, 0)
+            __m256i t00, t01, t10, t11;
+            // All four texels of every lane inside the rectangle (the usual
+            // case): one address a lane, the neighbours at fixed distances.
+            __m256i inside = _mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpgt_epi32(ix, bx0m1), _mm256_cmpgt_epi32(bx1, ix)),
+                _mm256_and_si256(_mm256_cmpgt_epi32(iy, by0m1), _mm256_cmpgt_epi32(by1, iy)));
+            if (_mm256_movemask_epi8(inside) == -1) {
+                alignas(32) std::int32_t o[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(o), _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix));
+                t00 = TOYTOWN_FETCH8B(o, 0);
+                t01 = TOYTOWN_FETCH8B(o, 1);
+                t10 = TOYTOWN_FETCH8B(o, down);
+                t11 = TOYTOWN_FETCH8B(o, down + 1);
+            } else {
+                __m256i x0 = clampTo(ix, bx0, bx1), x1 = clampTo(_mm256_add_epi32(ix, one), bx0, bx1);
+                __m256i r0 = _mm256_mullo_epi32(clampTo(iy, by0, by1), width);
+                __m256i r1 = _mm256_mullo_epi32(clampTo(_mm256_add_epi32(iy, one), by0, by1), width);
+                alignas(32) std::int32_t o00[8], o01[8], o10[8], o11[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(o00), _mm256_add_epi32(r0, x0));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(o01), _mm256_add_epi32(r0, x1));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(o10), _mm256_add_epi32(r1, x0));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(o11), _mm256_add_epi32(r1, x1));
+                t00 = TOYTOWN_FETCH8(o00);
+                t01 = TOYTOWN_FETCH8(o01);
+                t10 = TOYTOWN_FETCH8(o10);
+                t11 = TOYTOWN_FETCH8(o11);
+            }
+            __m256i fx = _mm256_and_si256(_mm256_srli_epi32(u, 8), lowByte);
+            __m256i fy = _mm256_and_si256(_mm256_srli_epi32(v, 8), lowByte);
+            u = _mm256_add_epi32(u, du8);
+            v = _mm256_add_epi32(v, dv8);
+            __m256i any = _mm256_and_si256(_mm256_or_si256(_mm256_or_si256(t00, t01), _mm256_or_si256(t10, t11)), live);
+            if (_mm256_testz_si256(any, any)) continue;  // clear source: every blend here keeps dst
+            __m256i f = _mm256_packs_epi32(fx, fy);
+            __m256i fx2 = _mm256_unpacklo_epi64(f, f), fy2 = _mm256_unpackhi_epi64(f, f);
+            __m256i w11 = _mm256_srli_epi16(_mm256_mullo_epi16(fx2, fy2), 8);
+            __m256i w01 = _mm256_sub_epi16(fx2, w11);
+            __m256i w10 = _mm256_sub_epi16(fy2, w11);
+            __m256i w00 = _mm256_add_epi16(_mm256_sub_epi16(_mm256_sub_epi16(c256, fx2), fy2), w11);
+            __m256i lo = avx2Filter(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero),
+                                    _mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero), avx2SpreadLo(w00),
+                                    avx2SpreadLo(w01), avx2SpreadLo(w10), avx2SpreadLo(w11));
+            __m256i hi = avx2Filter(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t01, zero),
+                                    _mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t11, zero), avx2SpreadHi(w00),
+                                    avx2SpreadHi(w01), avx2SpreadHi(w10), avx2SpreadHi(w11));
+            if constexpr (Modulate) {
+                lo = avx2Div255(_mm256_mullo_epi16(lo, mod));
+                hi = avx2Div255(_mm256_mullo_epi16(hi, mod));
+            }
+            src = _mm256_packus_epi16(lo, hi);
+        } else {
+            __m256i x = clampTo(ix, bx0, bx1);
+            __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(clampTo(iy, by0, by1), width), x);
+            alignas(32) std::int32_t o[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(o), off);
+            src = TOYTOWN_FETCH8(o);
+            u = _mm256_add_epi32(u, du8);
+            v = _mm256_add_epi32(v, dv8);
+            __m256i any = _mm256_and_si256(src, live);
+            if (_mm256_testz_si256(any, any)) continue;
+            if constexpr (Modulate) {
+                __m256i lo = avx2Div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(src, zero), mod));
+                __m256i hi = avx2Div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(src, zero), mod));
+                src = _mm256_packus_epi16(lo, hi);
+            }
+        }
+#undef TOYTOWN_FETCH8
+#undef TOYTOWN_FETCH8B
+        __m256i srcLo = _mm256_unpacklo_epi8(src, zero), srcHi = _mm256_unpackhi_epi8(src, zero);
+        if constexpr (Blend != SpanBlend::Additive) {
+            // An opaque source replaces the destination under both pairs.
+            __m256i opaque = _mm256_cmpeq_epi32(_mm256_srli_epi32(src, 24), lowByte);
+            if (full && _mm256_movemask_epi8(opaque) == -1) {
+                _mm256_storeu_si256(p, src);
+                continue;
+            }
+        }
+        __m256i d = full ? _mm256_loadu_si256(p) : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), live);
+        __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
+        __m256i out;
+        if constexpr (Blend == SpanBlend::Over) {
+            __m256i aLo = alphaSpread(srcLo), aHi = alphaSpread(srcHi);
+            dLo = avx2Div255(_mm256_mullo_epi16(dLo, _mm256_sub_epi16(c255, aLo)));
+            dHi = avx2Div255(_mm256_mullo_epi16(dHi, _mm256_sub_epi16(c255, aHi)));
+            out = _mm256_packus_epi16(_mm256_add_epi16(srcLo, dLo), _mm256_add_epi16(srcHi, dHi));
+        } else if constexpr (Blend == SpanBlend::Alpha) {
+            __m256i aLo = alphaSpread(srcLo), aHi = alphaSpread(srcHi);
+            __m256i sLo = avx2Div255(_mm256_mullo_epi16(srcLo, aLo)), sHi = avx2Div255(_mm256_mullo_epi16(srcHi, aHi));
+            dLo = avx2Div255(_mm256_mullo_epi16(dLo, _mm256_sub_epi16(c255, aLo)));
+            dHi = avx2Div255(_mm256_mullo_epi16(dHi, _mm256_sub_epi16(c255, aHi)));
+            out = _mm256_adds_epu8(_mm256_packus_epi16(sLo, sHi), _mm256_packus_epi16(dLo, dHi));
+        } else {
+            __m256i aLo = alphaSpread(srcLo), aHi = alphaSpread(srcHi);
+            __m256i sLo = avx2Div255(_mm256_mullo_epi16(srcLo, aLo)), sHi = avx2Div255(_mm256_mullo_epi16(srcHi, aHi));
+            out = _mm256_adds_epu8(_mm256_packus_epi16(sLo, sHi), d);
+        }
+        if (full)
+            _mm256_storeu_si256(p, out);
+        else
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(p), live, out);
+    }
+}
 #endif
 
 // Runs a span: a clamped head, a run that never needs clamping (the vector
@@ -744,6 +902,33 @@ BlendKind kindOf(BlendFunc bf)
     return BlendKind::Other;
 }
 
+#if defined(TOYTOWN_RENDER_AVX2)
+using SpanKernel = void (*)(std::uint8_t*, int, const Sampling&, std::int32_t, std::int32_t, const Modulation&);
+
+template <bool Bilinear, bool Modulate>
+SpanKernel kernelFor(BlendKind kind)
+{
+    switch (kind) {
+    case BlendKind::Over: return &spanAVX2<Bilinear, Modulate, SpanBlend::Over>;
+    case BlendKind::Alpha: return &spanAVX2<Bilinear, Modulate, SpanBlend::Alpha>;
+    case BlendKind::Additive: return &spanAVX2<Bilinear, Modulate, SpanBlend::Additive>;
+    default: return nullptr;
+    }
+}
+
+// The whole-span AVX2 loop for this sampling and blend pair, or null where
+// the processor lacks AVX2 or another path serves better (1:1 rows under
+// source over read their texels straight).
+SpanKernel pickKernel(const Sampling& s, bool modulating, BlendFunc blend)
+{
+    if (!haveAVX2()) return nullptr;
+    BlendKind kind = kindOf(blend);
+    if (!s.bilinear && s.contiguous && kind == BlendKind::Over) return nullptr;
+    if (s.bilinear) return modulating ? kernelFor<true, true>(kind) : kernelFor<true, false>(kind);
+    return modulating ? kernelFor<false, true>(kind) : kernelFor<false, false>(kind);
+}
+#endif
+
 template <BlendKind Kind>
 inline std::uint32_t blendAs(std::uint32_t s, std::uint32_t d, BlendFunc bf)
 {
@@ -779,11 +964,58 @@ void combineAs(std::uint8_t* dst, const std::uint32_t* src, int count, const std
     }
 }
 
+#if defined(__SSE2__)
+// Source over with saturation, four pixels at a time, under an optional
+// mask row and colour-write mask: the same pixels as combineAs<Over>.
+// Returns the pixels done; the caller finishes the rest.
+int combineOverSSE2(std::uint8_t* dst, const std::uint32_t* src, int count, const std::uint8_t* mask,
+                    std::uint32_t writeMask)
+{
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+    const __m128i write = _mm_set1_epi32(int(writeMask));
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i keep = write;  // bits of the result that land
+        if (mask) {
+            std::uint32_t m4;
+            std::memcpy(&m4, mask + i, 4);
+            if (m4 == 0) continue;
+            __m128i bytes = _mm_cvtsi32_si128(int(m4));
+            __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+            keep = _mm_and_si128(keep, _mm_cmpgt_epi32(lanes, zero));
+        }
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i* p = reinterpret_cast<__m128i*>(dst + std::size_t(i) * 4);
+        __m128i d = _mm_loadu_si128(p);
+        __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
+        __m128i aLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        __m128i aHi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        auto scale = [&](__m128i x, __m128i f) {
+            x = _mm_add_epi16(_mm_mullo_epi16(x, f), c128);
+            return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        };
+        __m128i dLo = scale(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(c255, aLo));
+        __m128i dHi = scale(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(c255, aHi));
+        __m128i r = _mm_adds_epu8(s, _mm_packus_epi16(dLo, dHi));
+        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(r, keep), _mm_andnot_si128(keep, d)));
+    }
+    return i;
+}
+#endif
+
 void combineSpan(std::uint8_t* dst, const std::uint32_t* src, int count, const std::uint8_t* mask, BlendFunc bf,
                  std::uint32_t writeMask)
 {
     switch (kindOf(bf)) {
-    case BlendKind::Over: combineAs<BlendKind::Over>(dst, src, count, mask, bf, writeMask); break;
+    case BlendKind::Over: {
+        int done = 0;
+#if defined(__SSE2__)
+        done = combineOverSSE2(dst, src, count, mask, writeMask);
+#endif
+        combineAs<BlendKind::Over>(dst + std::size_t(done) * 4, src + done, count - done, mask ? mask + done : nullptr,
+                                   bf, writeMask);
+        break;
+    }
     case BlendKind::Alpha: combineAs<BlendKind::Alpha>(dst, src, count, mask, bf, writeMask); break;
     case BlendKind::Additive: combineAs<BlendKind::Additive>(dst, src, count, mask, bf, writeMask); break;
     case BlendKind::Copy: combineAs<BlendKind::Copy>(dst, src, count, mask, bf, writeMask); break;
@@ -826,6 +1058,17 @@ void solidSpan(std::uint8_t* dst, int count, std::uint32_t sourceTerm, std::uint
         std::uint8_t* p = dst + std::size_t(i) * 4;
         store(p, addPixelSat(sourceTerm, mulPixel(load(p), dstFactor)));
     }
+}
+
+// `count` pixels set to `c`.
+void fillSpan(std::uint8_t* dst, std::size_t count, std::uint32_t c)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(int(c));
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), v);
+#endif
+    for (; i < count; ++i) store(dst + i * 4, c);
 }
 
 bool nearUnit(double v) { return std::fabs(std::fabs(v) - 1.0) < 1e-3; }
@@ -979,7 +1222,7 @@ void SoftwareRenderer::clear(Color4F color)
     if (c == 0) {
         std::memset(p, 0, n * 4);
     } else {
-        for (std::size_t i = 0; i < n; ++i) store(p + i * 4, c);
+        fillSpan(p, n, c);
     }
     touched();
 }
@@ -1180,7 +1423,8 @@ void SoftwareRenderer::drawQuad(const Texture2D& texture, const Quad& quad, Colo
     const std::uint32_t writeMask = writeMaskFor(_colorMask);
     if (!defining && writeMask == 0) return;
     MaskLayer* mask = defining ? nullptr : activeMask();
-    const bool fast = !defining && !mask && writeMask == 0xFFFFFFFFu && blend == BlendFunc::ALPHA_PREMULTIPLIED;
+    const bool plain = !defining && !mask && writeMask == 0xFFFFFFFFu;
+    const bool fast = plain && blend == BlendFunc::ALPHA_PREMULTIPLIED;
     std::uint8_t* canvas = pixels();
     const std::size_t rowBytes = std::size_t(_width) * 4;
     if (_span.size() < std::size_t(_width)) _span.resize(_width);
@@ -1210,9 +1454,20 @@ void SoftwareRenderer::drawQuad(const Texture2D& texture, const Quad& quad, Colo
         s.dV = std::int32_t(std::lround(std::clamp(s.dvdx, -16384.0, 16384.0) * 65536.0));
         s.contiguous = !s.bilinear && s.dU == 65536 && s.dV == 0;
 
+#if defined(TOYTOWN_RENDER_AVX2)
+        const SpanKernel kernel = plain ? pickKernel(s, modulating, blend) : nullptr;
+#endif
         auto span = [&](int y, int x0, int x1) {
             std::uint8_t* dst = canvas + std::size_t(y) * rowBytes + std::size_t(x0) * 4;
             int count = x1 - x0;
+#if defined(TOYTOWN_RENDER_AVX2)
+            if (kernel) {
+                std::int32_t U, V;
+                spanStart(s, x0, y, U, V);
+                kernel(dst, count, s, U, V, mod);
+                return;
+            }
+#endif
             if (fast) {
                 if (s.bilinear) {
                     if (modulating)
@@ -1320,7 +1575,7 @@ void SoftwareRenderer::drawPolygon(const Vec2* points, int count, Color4F fill, 
     forEachPolygonSpan(px.data(), count, clip, [&](int y, int x0, int x1) {
         std::uint8_t* dst = canvas + std::size_t(y) * rowBytes + std::size_t(x0) * 4;
         if (opaqueCopy) {
-            for (int x = x0; x < x1; ++x, dst += 4) store(dst, source);
+            fillSpan(dst, std::size_t(x1 - x0), source);
             return;
         }
         if (solid) {
