@@ -8,28 +8,19 @@
 #include "tests/app/TestPictures.h"
 #include "tests/support/TempDir.h"
 
+#include "tests/support/RunToytown.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace {
+using testsupport::runToytown;
 
-int runToytown(const std::string& arguments, std::string& out)
-{
-    const std::string command = std::string(TOYTOWN_BINARY_ROOT) + "/toytown " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+namespace {
 
 // The simulated time of the first trace line holding `text`, or -1.
 double timeOf(const std::string& trace, const std::string& text)

@@ -2,13 +2,16 @@
 #include "hosts/common/InputScript.h"
 #include "tests/support/TempDir.h"
 
+#include "tests/support/RunToytown.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 using namespace host;
+
+using testsupport::runToytown;
 
 namespace {
 
@@ -23,19 +26,6 @@ int parse(const OptionCase& c, HostOptions& options, std::string& error)
     std::vector<const char*> argv{"toytown"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     return parseHostOptions(static_cast<int>(argv.size()), argv.data(), options, error);
-}
-
-// Runs the real binary; returns its exit status and standard output.
-int runToytown(const std::string& args, std::string& out)
-{
-    std::string command = std::string(TOYTOWN_BINARY_ROOT) + "/toytown " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -130,13 +120,7 @@ TEST(HeadlessHostTest, ABadScriptStopsTheHostWithTheLineNamed)
     testsupport::TempDir dir;
     std::string script = dir.write("bad.txt", "1 tap 1 2\n2 wobble\n");
     std::string out;
-    std::string command = std::string(TOYTOWN_BINARY_ROOT) + "/toytown --headless --input " + script + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    int status = pclose(pipe);
-    EXPECT_NE(WEXITSTATUS(status), 0);
+    int status = runToytown("--headless --input " + script, out, testsupport::Capture::StdoutAndStderr);
+    EXPECT_NE(status, 0);
     EXPECT_NE(out.find("bad.txt:2: unknown event \"wobble\""), std::string::npos) << out;
 }
