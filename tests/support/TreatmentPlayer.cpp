@@ -96,6 +96,55 @@ Node* mark(int stitch)
 }
 } // namespace
 
+void carryToolOnto(EngineHarness& h, int tag, const Node* target, double seconds, double settle,
+                   const std::function<bool()>& done, int finger)
+{
+    const Vec2 from = worldCentre(trayButton(tag));
+    h.touchDown(finger, from);
+    h.frame();
+    const long steps = std::max(1L, std::lround(seconds / kFrame));
+    for (long i = 1; i <= steps; ++i) {
+        const Vec2 to = worldPosition(target);
+        h.touchMove(finger, from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
+        h.frame();
+    }
+    for (double t = 0; t < settle && !(done && done()); t += kFrame) {
+        h.touchMove(finger, worldPosition(target));
+        h.frame();
+    }
+}
+
+void tapWith(EngineHarness& h, int finger, const Node* node)
+{
+    if (!node) return;
+    const Vec2 at = worldCentre(node);
+    h.touchDown(finger, at);
+    h.frame();
+    h.touchUp(finger, at);
+    h.frame();
+}
+
+void goHome(EngineHarness& h, int finger)
+{
+    constexpr int kCogTag = 2187466;
+    constexpr int kHomeTag = 784154;
+    const auto cogs = allByTag(kCogTag);
+    if (cogs.empty()) return;
+    tapWith(h, finger, cogs.front());
+    h.advance(0.7);
+    const auto homes = allByTag(kHomeTag);
+    if (!homes.empty()) tapWith(h, finger, homes.front());
+}
+
+bool waitUntil(EngineHarness& h, const std::function<bool()>& done, double limit)
+{
+    for (double t = 0; t < limit; t += kFrame) {
+        if (done()) return true;
+        h.frame();
+    }
+    return done();
+}
+
 Vec2 fingerForNeedlePoint(Vec2 target)
 {
     auto* needle = dynamic_cast<Sprite*>(byName("needle"));

@@ -7,6 +7,7 @@
 
 #include "engine/base/Geometry.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,18 @@ void pressTrayButton(EngineHarness& h, int tag, int finger = 0);
 // Picks the tool and drags it to `to` over `seconds`, leaving the finger
 // down; lift with h.touchUp.
 void carryTool(EngineHarness& h, int tag, engine::Vec2 to, double seconds = 0.5, int finger = 0);
+
+// Picks the tool and brings it onto `target` as it moves (the child's eye
+// follows a moving patient): `seconds` on the way, then up to `settle`
+// seconds on it until `done()` holds. The finger stays down.
+void carryToolOnto(EngineHarness& h, int tag, const engine::Node* target, double seconds = 0.4,
+                   double settle = 0.5, const std::function<bool()>& done = nullptr, int finger = 0);
+// A tap with any finger at the node's centre (other fingers may be down).
+void tapWith(EngineHarness& h, int finger, const engine::Node* node);
+// The settings menu's cog, then its home button once it has slid out.
+void goHome(EngineHarness& h, int finger = 0);
+// Frames until `done()` holds; false after `limit` seconds.
+bool waitUntil(EngineHarness& h, const std::function<bool()>& done, double limit);
 
 // Under the magnifier: where the finger must be for the needle's point to
 // reach `target` (the needle hangs off the finger by its anchor).
