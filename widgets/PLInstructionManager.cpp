@@ -39,12 +39,15 @@ void PLInstructionManager::appear(FiniteTimeAction* sequence)
     if (!sequence)
         sequence = Sequence::create(
             {DelayTime::create(kAppearDelay), EaseElasticOut::create(ScaleTo::create(kAppearTime, 1))});
+    sequence->setTag(kAppearActionTag);
     runAction(sequence);
 }
 
 void PLInstructionManager::hide(FiniteTimeAction* sequence)
 {
     if (!_shown) return;
+    // An appearance still under way would outlast the hide.
+    stopActionByTag(kAppearActionTag);
     if (!sequence) {
         // A second hide while this one runs would flip the flag back on.
         if (_hiding) return;

@@ -6,7 +6,8 @@
 // during a hide, which it stops) shown = true and, by default, 0.25 s then
 // an elastic grow to 1 over 1.8 s. hide(): only when shown; by default a
 // 0.4 s exponential shrink, after which shown = false (a caller's own
-// sequence leaves the flag alone); a second hide during it does nothing. change() shows a frame, or the pending
+// sequence leaves the flag alone); a second hide during it does nothing,
+// and a hide stops an appearance still under way (it would outgrow it). change() shows a frame, or the pending
 // one set by additionalInstructionSeq(), which swells the hint to 1.1,
 // swaps the picture at the peak and settles back to 1.
 
@@ -20,6 +21,8 @@ class FiniteTimeAction;
 
 class PLInstructionManager : public engine::Sprite {
 public:
+    // Tag of the running appear animation, which hide() stops.
+    static constexpr int kAppearActionTag = 0x4a11;
     static constexpr float kAppearDelay = 0.25f;
     static constexpr float kAppearTime = 1.8f;
     static constexpr float kHideTime = 0.4f;

@@ -51,12 +51,15 @@ void PLProgressTimer::appear(FiniteTimeAction* sequence)
     if (!sequence)
         sequence = Sequence::create(
             {DelayTime::create(kSlideDelay), EaseBackIn::create(MoveTo::create(kSlideTime, _appearPosition))});
+    sequence->setTag(kAppearActionTag);
     runAction(sequence);
 }
 
 void PLProgressTimer::hide(FiniteTimeAction* sequence)
 {
     if (!_shown) return;
+    // An appearance still under way would outlast the hide.
+    stopActionByTag(kAppearActionTag);
     if (!sequence) {
         // A second hide while this one runs would flip the flag back on and
         // keep the bar from ever appearing again.

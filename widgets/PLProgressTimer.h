@@ -6,7 +6,8 @@
 // appear(): only when not shown; by default 0.3 s, then a 0.3 s back-ease
 // move to the appear position. hide(): only when shown; by default 0.3 s,
 // the move back to where appear() started, then shown = false - so an
-// appear() during the hide is ignored, and so is a second hide().
+// appear() during the hide is ignored, and so is a second hide(); a hide
+// stops an appearance still under way.
 
 #include "engine/nodes/ProgressTimer.h"
 
@@ -19,6 +20,8 @@ class Sprite;
 
 class PLProgressTimer : public engine::ProgressTimer {
 public:
+    // Tag of the running appear animation, which hide() stops.
+    static constexpr int kAppearActionTag = 0x4a11;
     static constexpr float kSlideDelay = 0.3f;
     static constexpr float kSlideTime = 0.3f;
 

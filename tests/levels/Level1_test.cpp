@@ -111,6 +111,7 @@ TEST_F(Level1Test, StopOneIsTreatedByTouchesAndTheMapDrivesOnToStopTwo)
 
     EXPECT_TRUE(teddy::treatStains(h()));
     EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1);
+    EXPECT_EQ(byName("instruction")->getScale(), 0) << "the hint goes with its task";
     teddy::letTheBearSettle(h());
 
     EXPECT_EQ(tasksDone(), 4);

@@ -97,8 +97,11 @@ bool sewOneTear(EngineHarness& h, Sewing how)
 
 bool treatTears(EngineHarness& h, Sewing first, Sewing second)
 {
-    if (!sewOneTear(h, first)) return false;
-    if (!sewOneTear(h, second)) return false;
+    // Every tear that is left, the first one sewn the first way.
+    for (int sewn = 0; sewn < 4 && firstInjury(kTearTag); ++sewn) {
+        if (sewn > 0) letTheBearSettle(h);
+        if (!sewOneTear(h, sewn == 0 ? first : second)) return false;
+    }
     h.advance(0.2);
     return taskDone(kGlove);
 }

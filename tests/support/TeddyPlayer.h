@@ -27,6 +27,7 @@ void letTheBearSettle(EngineHarness& h);
 
 bool treatEye(EngineHarness& h);
 bool treatPatches(EngineHarness& h, int firstChoice = 1);
+// Every tear left; the first one sewn `first`, the others `second`.
 bool treatTears(EngineHarness& h, Sewing first = Sewing::Strokes, Sewing second = Sewing::Strokes);
 // One tear only (the magnifier opened, five stitches, the thread pulled).
 bool sewOneTear(EngineHarness& h, Sewing how);

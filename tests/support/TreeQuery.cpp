@@ -100,6 +100,12 @@ Rect worldBox(const Node* node)
 {
     if (!node) return Rect();
     const Size size = node->getContentSize();
+    if (size.width <= 0 || size.height <= 0) {
+        // A node without a size of its own (a skeleton): its bounding box.
+        const Node* parent = node->getParent();
+        const Rect box = node->getBoundingBox();
+        return parent ? parent->nodeToWorldTransform().applyToRect(box) : box;
+    }
     return node->nodeToWorldTransform().applyToRect(Rect(0, 0, size.width, size.height));
 }
 

@@ -31,7 +31,8 @@ std::vector<engine::Node*> allByClass(const std::string& description, engine::No
 
 // The node and every ancestor visible, and the node inside the running scene.
 bool isShown(const engine::Node* node);
-// The node's content box in world points, and its centre.
+// The node's content box in world points (a node without a size, such as
+// a skeleton, by its bounding box), and its centre.
 engine::Rect worldBox(const engine::Node* node);
 engine::Vec2 worldCentre(const engine::Node* node);
 // Where the node stands (its position through its parent), world points.

@@ -72,6 +72,26 @@ TEST_F(HintTest, HintPopsInOnceAndHidesOnlyWhenShown)
     EXPECT_FALSE(hint->isShown());
 }
 
+TEST_F(HintTest, HideDuringTheAppearanceWins)
+{
+    // A task done while its hint is still popping in: the hint must go.
+    hint->appear();
+    bar->appear();
+    h().advance(0.4);
+    hint->hide();
+    bar->hide();
+    h().advance(2.5);
+    EXPECT_EQ(hint->getScale(), 0);
+    EXPECT_FALSE(hint->isShown());
+    EXPECT_EQ(bar->getPositionY(), -0.6f * bar->getFrame()->getContentSize().height);
+    EXPECT_FALSE(bar->isShown());
+    hint->appear();
+    bar->appear();
+    h().advance(2.5);
+    EXPECT_EQ(hint->getScale(), 1) << "and it can come back";
+    EXPECT_EQ(bar->getPosition(), Vec2(176, 15));
+}
+
 TEST_F(HintTest, CallerSequencesReplaceTheDefaultsAndLeaveTheFlag)
 {
     hint->appear(ScaleTo::create(0.1f, 0.5f));
