@@ -25,6 +25,7 @@ using namespace engine;
 namespace {
 PLSubscribe* gShared = nullptr;
 
+constexpr const char* kPrompt = "Type your e-mail address to join our mailing list.";
 constexpr const char* kNotAnAddress = "Please type an e-mail address.";
 constexpr const char* kSending = "Sending...";
 constexpr const char* kNotAvailable = "Sign-up is not available right now.";
@@ -172,10 +173,10 @@ bool PLSubscribe::init()
     _editBox->setInputMode(EditBox::InputMode::EmailAddress);
     _sprite->addChild(_editBox, 2);
 
-    _status = Label::create("", "Arial-BoldMT", 8, Size(0.9f * s.width, 0), TextHAlignment::Center);
+    _status = Label::create(kPrompt, "Arial-BoldMT", 8, Size(0.9f * s.width, 0), TextHAlignment::Center);
     if (_status) {
         _status->setName("status");
-        _status->setColor(Color3B(170, 40, 40));
+        _status->setColor(Color3B(70, 70, 70));
         _status->setPosition(0.5f * s.width, 0.75f * s.height);
         _sprite->addChild(_status, 2);
     }
@@ -277,7 +278,10 @@ void PLSubscribe::hideSender(Node* node)
 
 void PLSubscribe::say(const std::string& text)
 {
-    if (_status) _status->setString(text);
+    if (!_status) return;
+    _status->setString(text);
+    // Trouble in red, progress in grey.
+    _status->setColor(text == kSending ? Color3B(70, 70, 70) : Color3B(170, 40, 40));
 }
 
 void PLSubscribe::menuCloseCallback(Ref* item)
