@@ -9,6 +9,7 @@
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/Sprite.h"
 #include "promotion/PLCollection.h"
+#include "tests/promotion/TrayScreen.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/Gestures.h"
 #include "tests/support/NodeSearch.h"
@@ -28,14 +29,7 @@ namespace {
 
 class TrayTest : public testsupport::EngineTest {
 protected:
-    PLCollection* openTray(int host)
-    {
-        h().runScene(TouchProbe::sceneWith(&probe));
-        PLCollection* tray = PLCollection::sharedInstance();
-        tray->setParentLayer(probe);
-        tray->addScreen(host);
-        return tray;
-    }
+    PLCollection* openTray(int host) { return traytest::openTrayScreen(h(), probe, host); }
     int storeOpenings(const std::string& package)
     {
         return h().countTrace(std::string("java EngineActivity.openURL(") + PLCollection::kStorePrefix + package + ")");

@@ -23,6 +23,7 @@
 #include "promotion/PLSubscribe.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/NodeSearch.h"
+#include "tests/support/ScreenCases.h"
 #include "tests/support/TouchProbe.h"
 
 #include <gtest/gtest.h>
@@ -36,23 +37,11 @@ using namespace engine;
 
 namespace {
 
-struct ScreenCase {
-    const char* name;
-    Size frame;
-    Size design;   // as the launch computes it for that frame
-};
-
-void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+using testsupport::ScreenCase;
 
 class SurfaceScreenshotTest : public testsupport::EngineTest, public ::testing::WithParamInterface<ScreenCase> {
 protected:
-    testsupport::HarnessOptions options() const override
-    {
-        testsupport::HarnessOptions o;
-        o.frame = GetParam().frame;
-        o.design = GetParam().design;
-        return o;
-    }
+    testsupport::HarnessOptions options() const override { return testsupport::optionsFor(GetParam()); }
     void SetUp() override
     {
         EngineTest::SetUp();
@@ -160,8 +149,7 @@ TEST_P(SurfaceScreenshotTest, CollectionTray)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SurfaceScreenshotTest,
-                         ::testing::Values(ScreenCase{"640x1136", {640, 1136}, {320, 568}},
-                                           ScreenCase{"768x1024", {768, 1024}, {426, 568}}),
+                         ::testing::Values(testsupport::kPhoneScreen, testsupport::kTabletScreen),
                          [](const auto& info) { return std::string(info.param.name[0] == '6' ? "Phone" : "Tablet"); });
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "dialogs/PLParentalGate.h"
 #include "promotion/PLCollection.h"
+#include "tests/promotion/TrayScreen.h"
 #include "tests/platform/JavaSide.h"
 #include "tests/support/Gestures.h"
 #include "tests/support/NodeSearch.h"
@@ -20,14 +21,7 @@ namespace {
 
 class TrayJavaTest : public platformtest::JavaSideTest {
 protected:
-    PLCollection* openTray(int host)
-    {
-        h().runScene(TouchProbe::sceneWith(&probe));
-        PLCollection* tray = PLCollection::sharedInstance();
-        tray->setParentLayer(probe);
-        tray->addScreen(host);
-        return tray;
-    }
+    PLCollection* openTray(int host) { return traytest::openTrayScreen(h(), probe, host); }
     static bool asked(const std::string& package)
     {
         const auto calls = recorded();
