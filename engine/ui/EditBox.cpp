@@ -60,21 +60,34 @@ bool EditBox::init(const Size& size, Scale9Sprite* background)
     setAnchorPoint(Vec2(0.5f, 0.5f));
     setTouchMode(TouchMode::OneByOne);
     setSwallowsTouches(true);
-    if (background) {
-        _background = background;
-        background->setAnchorPoint(Vec2(0, 0));
-        background->setPosition(Vec2());
-        background->setPreferredSize(size);
-        addChild(background, -1);
-    }
     _label = Label::create("", _fontName, _fontSize);
     if (_label) {
         _label->setAnchorPoint(Vec2(0, 0.5f));
-        _label->setPosition(kPadding, size.height / 2);
         addChild(_label, 1);
     }
-    refresh();
+    setBackground(background);
+    setContentSize(size);
     return true;
+}
+
+void EditBox::setBackground(Scale9Sprite* background)
+{
+    if (background == _background) return;
+    if (_background) _background->removeFromParent();
+    _background = background;
+    if (!background) return;
+    background->setAnchorPoint(Vec2(0, 0));
+    background->setPosition(Vec2());
+    background->setPreferredSize(getContentSize());
+    addChild(background, -1);
+}
+
+void EditBox::setContentSize(const Size& size)
+{
+    Layer::setContentSize(size);
+    if (_background) _background->setPreferredSize(size);
+    if (_label) _label->setPosition(kPadding, size.height / 2);
+    refresh();
 }
 
 void EditBox::refresh()

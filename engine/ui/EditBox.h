@@ -39,6 +39,10 @@ public:
     bool init(const Size& size, Scale9Sprite* background);
     const char* getDescription() const override { return "EditBox"; }
 
+    // The background and the text follow a new size.
+    void setContentSize(const Size& size) override;
+    void setBackground(Scale9Sprite* background);
+
     void setText(const std::string& text);
     const std::string& getText() const { return _text; }
     void setPlaceHolder(const std::string& text);

@@ -6,6 +6,7 @@
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/Scale9Sprite.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/ui/EditBox.h"
 #include "engine/ui/IntegerFormat.h"
 
 #include <cmath>
@@ -346,6 +347,56 @@ PropertyResult MenuItemImageLoader::applyProperty(Node* node, const NodeProperty
 bool MenuItemImageLoader::setMenuSelector(Node* node, MenuItem::Callback callback)
 {
     static_cast<MenuItemImage*>(node)->setCallback(std::move(callback));
+    return true;
+}
+
+// Text fields --------------------------------------------------------------------
+
+EditBoxLoader* EditBoxLoader::create(Factory factory) { return finish(new EditBoxLoader(std::move(factory))); }
+Node* EditBoxLoader::makeDefault() { return EditBox::create(Size(100, 25), nullptr); }
+bool EditBoxLoader::accepts(Node* node) const { return dynamic_cast<EditBox*>(node) != nullptr; }
+
+PropertyResult EditBoxLoader::applyProperty(Node* node, const NodeProperty& p, const Size& parentSize)
+{
+    auto* box = static_cast<EditBox*>(node);
+    const std::string& key = p.key;
+    std::string value;
+    if (key == "background") {
+        if (!picture(p, value)) return PropertyResult::BadValue;
+        Scale9Sprite* background = Scale9Sprite::create(value);
+        if (!background) return PropertyResult::BadValue;
+        box->setBackground(background);
+    } else if (key == "text" || key == "placeholder") {
+        if (!count(p, 1, 1) || !text(p.values[0], value)) return PropertyResult::BadValue;
+        if (key == "text")
+            box->setText(value);
+        else
+            box->setPlaceHolder(value);
+    } else if (key == "fontSize") {
+        double size = 0;
+        if (!count(p, 1, 1) || !number(p.values[0], 1, kMaxFontSize, size)) return PropertyResult::BadValue;
+        box->setFontSize(static_cast<float>(size));
+    } else if (key == "fontColor" || key == "placeholderColor") {
+        std::uint8_t r = 0, g = 0, b = 0;
+        if (!count(p, 3, 3) || !byte(p.values[0], r) || !byte(p.values[1], g) || !byte(p.values[2], b))
+            return PropertyResult::BadValue;
+        if (key == "fontColor")
+            box->setFontColor(Color3B(r, g, b));
+        else
+            box->setPlaceholderFontColor(Color3B(r, g, b));
+    } else if (key == "maxLength") {
+        double n = 0;
+        if (!count(p, 1, 1) || !number(p.values[0], 0, kMaxText, n) || n != std::floor(n)) return PropertyResult::BadValue;
+        box->setMaxLength(static_cast<int>(n));
+    } else {
+        return NodeLoader::applyProperty(node, p, parentSize);
+    }
+    return PropertyResult::Applied;
+}
+
+bool EditBoxLoader::setControlSelector(Node* node, SelectorResolver::ControlCallback callback)
+{
+    static_cast<EditBox*>(node)->setReturnCallback([callback = std::move(callback)](EditBox* box) { callback(box); });
     return true;
 }
 

@@ -169,4 +169,21 @@ protected:
     bool accepts(Node* node) const override;
 };
 
+// A one-line text field (EditBox): background "picture" (nine-slice),
+// text, placeholder, fontSize, fontColor R G B, placeholderColor R G B,
+// maxLength N; takes a `control` callback, called when the return key is
+// pressed.
+class EditBoxLoader : public NodeLoader {
+public:
+    static EditBoxLoader* create(Factory factory = nullptr);
+    PropertyResult applyProperty(Node* node, const NodeProperty& property, const Size& parentSize) override;
+    bool setControlSelector(Node* node, SelectorResolver::ControlCallback callback) override;
+    const char* kindName() const override { return "EditBox"; }
+
+protected:
+    using NodeLoader::NodeLoader;
+    Node* makeDefault() override;
+    bool accepts(Node* node) const override;
+};
+
 } // namespace engine

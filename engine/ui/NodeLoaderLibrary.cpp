@@ -22,6 +22,7 @@ NodeLoaderLibrary* NodeLoaderLibrary::createWithDefaults()
     library->registerNodeLoader("Label", LabelLoader::create());
     library->registerNodeLoader("Menu", MenuLoader::create());
     library->registerNodeLoader("MenuItemImage", MenuItemImageLoader::create());
+    library->registerNodeLoader("EditBox", EditBoxLoader::create());
     return library;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The node kinds a node-graph file may name, each with its loader.
 // createWithDefaults() knows the engine's own kinds: Node, Layer,
-// LayerColor, Sprite, Scale9Sprite, Label, Menu, MenuItemImage. A game
+// LayerColor, Sprite, Scale9Sprite, Label, Menu, MenuItemImage, EditBox. A game
 // registers its own kinds (a class name and a loader with a factory);
 // registering a name again replaces its loader.
 

@@ -9,6 +9,8 @@
 #include "engine/nodes/Scale9Sprite.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteFrameCache.h"
+#include "engine/ui/EditBox.h"
+#include "engine/ui/Keyboard.h"
 #include "engine/ui/MemberVariableAssigner.h"
 #include "engine/ui/NodeGraphReader.h"
 #include "engine/ui/NodeLoaderListener.h"
@@ -41,6 +43,12 @@ public:
         if (name != "onPress") return nullptr;
         return [this](Ref* sender) { presses.push_back(static_cast<Node*>(sender)->getTag()); };
     }
+    ControlCallback onResolveControlSelector(Ref*, const std::string& name) override
+    {
+        if (name != "onDone") return nullptr;
+        return [this](Ref* sender) { controls.push_back(static_cast<Node*>(sender)->getName()); };
+    }
+    std::vector<std::string> controls;
     std::map<std::string, Node*> members;
     std::map<std::string, std::size_t> childrenWhenBound;
     std::vector<int> presses;
@@ -204,6 +212,16 @@ Gadget {
         text "T"
         Node { }
     }
+    EditBox {
+        name "field"
+        contentSize 150 30
+        background "plcollect/main/green_edit.png"
+        placeholder "e-mail"
+        fontColor 0 0 0
+        maxLength 5
+        text "abcdefgh"
+        control onDone
+    }
     Menu {
         MenuItemImage {
             tag 4
@@ -218,7 +236,16 @@ Gadget {
     ASSERT_EQ(problems, 0) << ::testing::PrintToString(h().logLines());
     auto* gadget = dynamic_cast<Gadget*>(root);
     ASSERT_NE(gadget, nullptr);
-    EXPECT_EQ(gadget->events, (std::vector<std::string>{"speed=3", "label=fast", "loaded with 2"}));
+    EXPECT_EQ(gadget->events, (std::vector<std::string>{"speed=3", "label=fast", "loaded with 3"}));
+    auto* field = dynamic_cast<EditBox*>(gadget->getChildren().at(1));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getText(), "abcde");
+    EXPECT_EQ(field->getPlaceHolder(), "e-mail");
+    ASSERT_NE(field->getBackground(), nullptr);
+    EXPECT_EQ(field->getBackground()->getContentSize(), Size(150, 30));
+    field->beginEditing();
+    Keyboard::pressReturn();
+    EXPECT_EQ(owner->controls, std::vector<std::string>{"field"});
     ASSERT_EQ(owner->members.size(), 2u);
     EXPECT_NE(dynamic_cast<Label*>(owner->members["mTitle"]), nullptr);
     EXPECT_EQ(owner->childrenWhenBound["mTitle"], 1u);
@@ -289,6 +316,7 @@ const ProblemLine kProblemLines[] = {
     {"tag not whole", "tag 1.5", "tag wants one whole number"},
     {"member nobody takes", "member mNothing", "member mNothing is not taken"},
     {"selector nobody resolves", "selector onPress", "selector onPress is not resolved"},
+    {"control on a plain node", "control onDone", "control onDone is not resolved"},
     {"custom on a plain node", "custom speed 3", "custom property speed is not taken by this Node"},
     {"custom without value", "custom speed", "custom wants a name and one value"},
     {"unclosed text", "name \"root", "a text is not closed"},
