@@ -10,7 +10,9 @@ KeyboardClient* gClient = nullptr;
 
 void postLater(const char* event)
 {
-    Director::getInstance()->runOnMainThread([event] { NotificationCenter::getInstance()->postNotification(event); });
+    // A field destroyed with the director (at exit) has nobody to tell.
+    if (Director* director = Director::getInstanceIfExists())
+        director->runOnMainThread([event] { NotificationCenter::getInstance()->postNotification(event); });
 }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/PLAdMobWrapper.h"
 #include "platform/PLLocalNotificationManager.h"
 #include "promotion/PLCollection.h"
+#include "promotion/PLSubscribe.h"
 #include "scenes/MenuClass.h"
 
 namespace testsupport {
@@ -17,6 +18,7 @@ void resetGameServices()
 {
     PLRewardAdDialogGeneric::destroyInstance();
     PLCollection::destroyInstance();
+    PLSubscribe::destroyInstance();
     PLNodeLoaderManager::destroyInstance();
     PLParentalGate::destroyInstance();
     PLAudio::destroyInstance();
