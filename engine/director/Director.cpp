@@ -150,7 +150,29 @@ void Director::replaceScene(Scene* scene)
         runWithScene(scene);
         return;
     }
+    RefPtr<Scene> dropped = std::move(_nextScene);
     _nextScene = scene;
+    if (dropped && dropped.get() != scene) discardPendingScene(dropped.get());
+}
+
+void Director::discardPendingScene(Scene* dropped)
+{
+    // A second change before the swap (the director stopped in the
+    // background, or two taps in one frame): the first scene never runs, so
+    // it ends here what its set-up started, unless a scene still to be
+    // shown is part of it.
+    log("Director::replaceScene: a scene change was already pending; the change to %s is dropped",
+        sceneLabel(dropped->scenesItRuns().back()).c_str());
+    auto willRun = [this](Scene* candidate) {
+        for (Scene* owner : {_runningScene.get(), _nextScene.get()}) {
+            if (!owner) continue;
+            for (Scene* shown : owner->scenesItRuns())
+                if (shown == candidate) return true;
+        }
+        return false;
+    };
+    for (Scene* part : dropped->scenesItRuns())
+        if (part && !willRun(part)) part->cleanup();
 }
 
 void Director::swapScene()

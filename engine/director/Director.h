@@ -7,7 +7,9 @@
 // frame; the code after the call still runs. Without a transition the old
 // scene gets onExitTransitionDidStart, onExit and cleanup, then the new one
 // onEnter and onEnterTransitionDidFinish. With a transition scene see
-// TransitionScene.h.
+// TransitionFade.h. A second replaceScene() before the swap wins; the scene
+// it displaces never runs and gets its cleanup() (a transition's incoming
+// scene too) unless a scene still to be shown contains it.
 
 #include "engine/base/Geometry.h"
 #include "engine/base/RefPtr.h"
@@ -96,6 +98,7 @@ private:
     Director();
     void applyPolicy();
     void swapScene();
+    void discardPendingScene(Scene* dropped);
 
     Size _frameSize{640, 1136};
     Size _designSize{640, 1136};

@@ -93,4 +93,37 @@ TEST(HeadlessGameTest, LaunchLoadingSceneFadeAndATripToTheBackground)
     EXPECT_NE(stored.find("kIsFirebaseEnabledKey"), std::string::npos) << stored;
 }
 
+// Found by a random-input soak on a fresh data folder: while the game is in
+// the background the director is stopped, so a second scene change displaces
+// the queued one, and the scene it displaced was freed with its observers
+// still registered; the next post reached freed memory (fatal under the
+// sanitizers). Both forms the soak found, played by the real binary.
+TEST(HeadlessGameTest, SceneChangesWhileInTheBackgroundReachNoFreedScene)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"title, map, a level, next and home while away",
+         "4.0 tap 160 227\n7.0 tap 160 134\n19.0 tap 224 56\n22.0 tap 288 525\n24.0 background\n"
+         "24.5 tap 193 525\n25.0 tap 160 142\n26.0 foreground\n28.0 background\n29.0 foreground\n"},
+        {"two level buttons while away, then the cog and home",
+         "4.0 tap 160 227\n7.0 tap 160 134\n18.0 background\n18.5 tap 224 56\n19.0 tap 224 56\n"
+         "20.0 foreground\n22.0 tap 288 525\n24.0 tap 193 525\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir data;
+        const std::string script = data.write("script.txt", c.script);
+        std::string out;
+        const int status = runToytown("--headless --trace --data-dir " + data.path() + "store --input " + script, out,
+                                      testsupport::Capture::StdoutAndStderr);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
+        // The displaced change is what the scripts provoke.
+        EXPECT_NE(out.find("a scene change was already pending"), std::string::npos) << out;
+    }
+}
+
 } // namespace

@@ -1,5 +1,7 @@
+#include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/director/TransitionFade.h"
+#include "engine/events/NotificationCenter.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Scene.h"
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,62 @@ TEST_F(LifecycleTest, FadeRunsTheLifecycleInOrderAndHoldsTheRunningSlot)
     EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
     h().frame();
     EXPECT_TRUE(oldDestroyed);
+}
+
+// While the game is in the background the director is stopped and no swap
+// happens; a second change then displaces the first. The displaced scene
+// (and a fade's incoming scene) must end what its set-up started and be
+// freed, and nothing it registered may be reached afterwards.
+class DisplacedSceneTest : public LifecycleTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DisplacedSceneTest, APendingSceneDisplacedBeforeItRanIsCleanedUpAndFreed)
+{
+    const bool throughFade = GetParam();
+    Director* director = Director::getInstance();
+    director->runWithScene(JournalScene::create(&journal, "A"));
+    h().frame();
+    director->stopAnimation();
+    journal.clear();
+
+    bool droppedDestroyed = false;
+    bool timerRan = false;
+    Scene* dropped = JournalScene::create(&journal, "B", &droppedDestroyed);
+    dropped->scheduleOnce([&](float) { timerRan = true; }, 0.1f, "set-up timer");
+    NotificationCenter::getInstance()->addObserver(dropped, "PING", [this](engine::Ref*) { journal.push_back("B.PING"); });
+    director->replaceScene(throughFade ? TransitionFade::create(0.5f, dropped) : dropped);
+    dropped = nullptr;
+
+    Scene* winner = JournalScene::create(&journal, "C");
+    director->replaceScene(throughFade ? TransitionFade::create(0.5f, winner) : winner);
+    EXPECT_EQ(journal, (std::vector<std::string>{"B.cleanup"}));
+    AutoreleasePool::current().clear();
+    EXPECT_TRUE(droppedDestroyed);
+    NotificationCenter::getInstance()->postNotification("PING");
+
+    director->startAnimation();
+    h().advance(1.0);
+    EXPECT_EQ(director->getRunningScene(), winner);
+    EXPECT_FALSE(timerRan);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "B.PING"), 0);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "C.onEnterTransitionDidFinish"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndFaded, DisplacedSceneTest, ::testing::Bool());
+
+TEST_F(LifecycleTest, ReplacingThePendingSceneWithItselfOrItsFadeKeepsIt)
+{
+    Director* director = Director::getInstance();
+    director->runWithScene(JournalScene::create(&journal, "A"));
+    h().frame();
+    journal.clear();
+    Scene* b = JournalScene::create(&journal, "B");
+    director->replaceScene(b);
+    director->replaceScene(b);
+    director->replaceScene(TransitionFade::create(0.2f, b));
+    EXPECT_TRUE(journal.empty());
+    h().advance(0.5);
+    EXPECT_EQ(director->getRunningScene(), b);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "B.cleanup"), 0);
 }
 
 TEST_F(EngineTest, TheFadeColourCoversTheMiddleOfTheTransition)
