@@ -33,7 +33,7 @@ bool PLConfigDefaults::load()
     const std::string path = files->fullPathForFilename(kConfigDefaultsFilename);
     bool ok = false;
     engine::Value root;
-    if (!path.empty()) root = engine::parsePlist(files->getStringFromFile(path), &ok);
+    if (!path.empty()) root = engine::parsePlist(files->getStringFromFile(path, engine::FileKind::Document), &ok);
     if (!ok || !root.isMap()) {
         if (!gReportedMissing) {
             engine::log("PLConfigDefaults: %s %s; every value takes its default", kConfigDefaultsFilename,

@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +127,34 @@ TEST(HeadlessGameTest, SceneChangesWhileInTheBackgroundReachNoFreedScene)
         // The displaced change is what the scripts provoke.
         EXPECT_NE(out.find("a scene change was already pending"), std::string::npos) << out;
     }
+}
+
+// The stored settings of a launch as a player starts it from a folder of
+// their own: a relative data folder, twice, and a settings file of 4 GiB.
+TEST(HeadlessGameTest, TheSettingsSurviveARelativeDataFolderAndAHugeFileIsSetAside)
+{
+    testsupport::TempDir folder;
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE(launch);
+        std::string out;
+        ASSERT_EQ(testsupport::runToytownIn(folder.path(), "--headless --seconds 5 --data-dir save", out,
+                                            testsupport::Capture::StdoutAndStderr),
+                  0)
+            << out;
+        EXPECT_EQ(out.find("damaged"), std::string::npos) << out;
+    }
+    EXPECT_NE(folder.read("save/UserDefault.plist").find("APP_JUST_LAUNCHED"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("save/UserDefault.plist.damaged-1")));
+
+    ASSERT_EQ(::truncate(folder.file("save/UserDefault.plist").c_str(), off_t{4} << 30), 0);
+    std::string out;
+    ASSERT_EQ(testsupport::runToytownIn(folder.path(), "--headless --seconds 1 --data-dir save", out,
+                                        testsupport::Capture::StdoutAndStderr),
+              0)
+        << out;
+    EXPECT_NE(out.find("too large to be settings"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(folder.file("save/UserDefault.plist.damaged-1")));
+    EXPECT_NE(folder.read("save/UserDefault.plist").find("APP_JUST_LAUNCHED"), std::string::npos);
 }
 
 } // namespace

@@ -8,7 +8,13 @@ namespace testsupport {
 
 int runToytown(const std::string& arguments, std::string& out, Capture capture)
 {
-    const std::string command = std::string(TOYTOWN_BINARY_ROOT) + "/toytown " + arguments +
+    return runToytownIn("", arguments, out, capture);
+}
+
+int runToytownIn(const std::string& folder, const std::string& arguments, std::string& out, Capture capture)
+{
+    const std::string command = (folder.empty() ? "" : "cd '" + folder + "' && ") + std::string(TOYTOWN_BINARY_ROOT) +
+                                "/toytown " + arguments +
                                 (capture == Capture::StdoutAndStderr ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
