@@ -6,6 +6,7 @@
 #include "engine/base/RefValues.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/UserDefault.h"
+#include "platform/EngineActivity.h"
 #include "platform/IOSWrapper.h"
 #include "tests/platform/JavaSide.h"
 #include "tests/support/TempDir.h"
@@ -92,11 +93,34 @@ TEST_F(IOSWrapperTest, NoIdentifierIsNotInstalled)
     EXPECT_TRUE(recorded().empty());
 }
 
+// The activity answers through a static method of its own, which asks the
+// running activity's inherited getPackageName().
 TEST_F(IOSWrapperTest, BundleIdIsThePackageName)
 {
-    setAnswer("EngineActivity.getPackageName", "com.toytown.clinic.android");
+    setAnswer("Activity.getPackageName", "com.toytown.clinic.android");
     EXPECT_EQ(wrapper->getBundleId(), "com.toytown.clinic.android");
-    EXPECT_EQ(recorded(), std::vector<std::string>{"EngineActivity.getPackageName()"});
+    EXPECT_EQ(recorded(),
+              (std::vector<std::string>{"EngineActivity.getAppPackageName()", "Activity.getPackageName()"}));
+    EXPECT_EQ(bridgeFailures(), 0);
+}
+
+// The stand-in is shaped as the app's activity: it extends the platform's
+// activity and inherits the instance getPackageName(), so the static name
+// the game calls cannot be that one.
+TEST_F(IOSWrapperTest, TheActivityInheritsAnInstancePackageNameTheGameDoesNotCall)
+{
+    JNIEnv* env = testsupport::JvmFixture::instance().env();
+    jclass activity = env->FindClass("com/toytown/engine/EngineActivity");
+    jclass base = env->FindClass("android/app/Activity");
+    ASSERT_NE(activity, nullptr);
+    ASSERT_NE(base, nullptr);
+    EXPECT_TRUE(env->IsAssignableFrom(activity, base));
+    EXPECT_NE(env->GetMethodID(activity, "getPackageName", "()Ljava/lang/String;"), nullptr);
+    EXPECT_EQ(env->GetStaticMethodID(activity, "getPackageName", "()Ljava/lang/String;"), nullptr);
+    env->ExceptionClear();
+    EXPECT_NE(env->GetStaticMethodID(activity, kEngineActivityPackageNameMethod, "()Ljava/lang/String;"), nullptr);
+    env->DeleteLocalRef(activity);
+    env->DeleteLocalRef(base);
 }
 
 TEST_F(IOSWrapperTest, FanPageOpensOnlyWhenTheBuildGivesAnAddress)
