@@ -8,11 +8,27 @@
 #include "engine/scheduler/Scheduler.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
 namespace {
-Director* gDirector = nullptr;
+// Read from other threads (the HTTP worker, Java threads), written on the
+// main thread.
+std::atomic<Director*> gDirector{nullptr};
+
+// Work handed over from other threads before or between directors.
+std::mutex gEarlyMutex;
+std::vector<std::function<void()>> gEarlyQueue;
+
+std::vector<std::function<void()>> takeEarlyQueue()
+{
+    std::lock_guard<std::mutex> lock(gEarlyMutex);
+    return std::exchange(gEarlyQueue, {});
+}
 
 std::string sceneLabel(Scene* scene)
 {
@@ -27,15 +43,26 @@ std::string sceneLabel(Scene* scene)
 
 Director* Director::getInstance()
 {
-    if (!gDirector) gDirector = new Director();
-    return gDirector;
+    Director* director = gDirector.load(std::memory_order_acquire);
+    if (!director) {
+        director = new Director();
+        gDirector.store(director, std::memory_order_release);
+    }
+    return director;
 }
 
-Director* Director::getInstanceIfExists() { return gDirector; }
+Director* Director::getInstanceIfExists() { return gDirector.load(std::memory_order_acquire); }
+
+void Director::queueOnMainThread(std::function<void()> fn)
+{
+    if (!fn) return;
+    std::lock_guard<std::mutex> lock(gEarlyMutex);
+    gEarlyQueue.push_back(std::move(fn));
+}
 
 void Director::resetInstance()
 {
-    Director* director = gDirector;
+    Director* director = gDirector.load(std::memory_order_acquire);
     if (!director) return;
     if (Scene* running = director->_runningScene.get()) {
         running->retain();
@@ -49,8 +76,9 @@ void Director::resetInstance()
     director->_nextScene.reset();
     director->_actionManager->removeAllActions();
     director->_scheduler->cancelPendingMainThreadFunctions();
+    takeEarlyQueue();
     AutoreleasePool::current().clear();
-    gDirector = nullptr;
+    gDirector.store(nullptr, std::memory_order_release);
     delete director;
     setTraceTimeSource(nullptr);
 }
@@ -232,6 +260,9 @@ void Director::mainLoop(float dt)
         AutoreleasePool::current().clear();
         return;
     }
+    // Handed over from other threads, in the order they came, ahead of
+    // this frame's own queue.
+    for (auto& fn : takeEarlyQueue()) fn();
     if (_nextScene) swapScene();
     _totalTime += dt;
     ++_totalFrames;

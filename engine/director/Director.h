@@ -90,6 +90,11 @@ public:
     TouchDispatcher* getTouchDispatcher() const { return _touchDispatcher.get(); }
     // Safe from any thread: fn runs on the main thread at the next frame.
     void runOnMainThread(std::function<void()> fn);
+    // Safe from any thread, with or without a director and without reading
+    // the director from that thread: fn runs on the main thread at the next
+    // frame of the running director, the first one if none exists yet (a
+    // report from the platform at start). Dropped by resetInstance().
+    static void queueOnMainThread(std::function<void()> fn);
 
 
     ~Director();

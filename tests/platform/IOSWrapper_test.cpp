@@ -4,6 +4,7 @@
 
 #include "app/PLConfigDefaults.h"
 #include "engine/base/RefValues.h"
+#include "engine/director/Director.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/UserDefault.h"
 #include "platform/EngineActivity.h"
@@ -158,17 +159,27 @@ TEST_P(StoreFlavourTest, JavaReportsItAndTheFlagIsStoredOnTheMainThread)
 {
     engine::UserDefault* settings = engine::UserDefault::getInstance();
     settings->setBoolForKey("kIsAmazonStore", !GetParam());
-    JNIEnv* env = testsupport::JvmFixture::instance().env();
-    jclass activity = env->FindClass("com/toytown/engine/EngineActivity");
-    ASSERT_NE(activity, nullptr);
-    jmethodID report = env->GetStaticMethodID(activity, "reportStoreFlavour", "(Z)V");
-    ASSERT_NE(report, nullptr);
-    env->CallStaticVoidMethod(activity, report, GetParam() ? JNI_TRUE : JNI_FALSE);
-    ASSERT_FALSE(env->ExceptionCheck());
-    env->DeleteLocalRef(activity);
+    reportStoreFlavour(GetParam());
 
     EXPECT_EQ(settings->getBoolForKey("kIsAmazonStore"), !GetParam()) << "not before the next frame";
     h().frame();
+    EXPECT_EQ(settings->getBoolForKey("kIsAmazonStore"), GetParam());
+    EXPECT_FALSE(settings->isDirty()) << "flushed";
+}
+
+// The activity reports as it is created, before the game has a director:
+// the report waits and is stored at the director's first frame.
+TEST_P(StoreFlavourTest, AReportBeforeTheDirectorExistsIsStoredAtItsFirstFrame)
+{
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    settings->setBoolForKey("kIsAmazonStore", !GetParam());
+    engine::Director::resetInstance();
+    ASSERT_EQ(engine::Director::getInstanceIfExists(), nullptr);
+    reportStoreFlavour(GetParam());
+    EXPECT_EQ(settings->getBoolForKey("kIsAmazonStore"), !GetParam());
+    EXPECT_EQ(h().countLog("dropped"), 0);
+
+    h().frame();   // the first director's first frame
     EXPECT_EQ(settings->getBoolForKey("kIsAmazonStore"), GetParam());
     EXPECT_FALSE(settings->isDirty()) << "flushed";
 }
