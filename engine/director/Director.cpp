@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -103,13 +104,20 @@ Director::~Director()
 
 void Director::setFrameSize(const Size& pixels)
 {
+    // A frame without area would give a scale of 0 and infinite or NaN sizes.
+    if (!(pixels.width >= 1 && pixels.height >= 1) || !std::isfinite(pixels.width) || !std::isfinite(pixels.height)) {
+        log("Director::setFrameSize: a frame of %gx%g pixels is refused (both sides must be at least 1); "
+            "keeping %gx%g",
+            pixels.width, pixels.height, _frameSize.width, _frameSize.height);
+        return;
+    }
     _frameSize = pixels;
     applyPolicy();
 }
 
 void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy policy)
 {
-    if (width <= 0 || height <= 0) {
+    if (!(width > 0 && height > 0) || !std::isfinite(width) || !std::isfinite(height)) {
         log("Director::setDesignResolutionSize: invalid size %gx%g ignored", width, height);
         return;
     }

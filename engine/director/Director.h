@@ -41,6 +41,8 @@ public:
     static void resetInstance();
 
     // Frame (pixels) and design resolution --------------------------------
+    // A frame with a side under 1 pixel (or not finite) is refused with a
+    // log line and the frame kept; so is a design size without area.
     void setFrameSize(const Size& pixels);
     const Size& getFrameSize() const { return _frameSize; }
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,28 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{{768, 1024}, {426, 568}, 1.80282f, {426, 568}, {0, 0}},
         // taller frame: the width is cropped
         PolicyCase{{640, 1280}, {320, 568}, 2.25352f, {284, 568}, {18, 0}}));
+
+// A frame without area would make the scale 0 and every size infinite.
+TEST_F(EngineTest, AFrameWithoutAreaIsRefusedAndTheFrameKept)
+{
+    Director* director = Director::getInstance();
+    director->setFrameSize(Size(640, 1136));
+    director->setDesignResolutionSize(320, 568, ResolutionPolicy::NoBorder);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (Size frame : {Size(0, 1136), Size(640, 0), Size(0, 0), Size(-640, 1136), Size(0.5f, 1136), Size(inf, 1136),
+                       Size(std::nanf(""), 1136)}) {
+        SCOPED_TRACE(std::to_string(frame.width) + "x" + std::to_string(frame.height));
+        h().clearLog();
+        director->setFrameSize(frame);
+        EXPECT_EQ(director->getFrameSize().width, 640);
+        EXPECT_EQ(director->getFrameSize().height, 1136);
+        EXPECT_FLOAT_EQ(director->getScaleX(), 2.0f);
+        EXPECT_EQ(h().countLog("refused"), 1);
+    }
+    director->setFrameSize(Size(1, 1));   // the smallest frame is taken
+    EXPECT_EQ(director->getFrameSize().width, 1);
+    EXPECT_TRUE(std::isfinite(director->getVisibleSize().width));
+}
 
 TEST_F(LifecycleTest, ReplaceSceneSwapsAtTheNextFrameInLifecycleOrder)
 {
