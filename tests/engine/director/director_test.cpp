@@ -1,7 +1,12 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
+#include "engine/director/Services.h"
 #include "engine/director/TransitionFade.h"
 #include "engine/events/NotificationCenter.h"
+#include "engine/nodes/Image.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/nodes/TextureCache.h"
+#include "engine/storage/UserDefault.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Scene.h"
@@ -218,6 +223,33 @@ TEST_F(LifecycleTest, ReplacingThePendingSceneWithItselfOrItsFadeKeepsIt)
     h().advance(0.5);
     EXPECT_EQ(director->getRunningScene(), b);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "B.cleanup"), 0);
+}
+
+// The one shutdown the hosts and the tests share: the running scene ends
+// through its exit and clean-up, unsaved settings reach the file, and no
+// engine object outlives it.
+TEST_F(LifecycleTest, ShutdownEndsTheSceneSavesTheSettingsAndLeavesNoEngineObject)
+{
+    const std::int64_t before = Ref::liveCount();
+    Scene* scene = JournalScene::create(&journal, "A");
+    std::vector<std::uint8_t> rgba(16 * 16 * 4, 255), png;
+    ASSERT_TRUE(Image::encodePNG(16, 16, rgba.data(), png));
+    Texture2D* texture = TextureCache::getInstance()->addImageFromBytes("swatch", png.data(), png.size());
+    ASSERT_NE(texture, nullptr);
+    scene->addChild(Sprite::createWithTexture(texture));
+    NotificationCenter::getInstance()->addObserver(scene, "PING", [](Ref*) {});
+    h().runScene(scene);
+    UserDefault::getInstance()->setIntegerForKey("Progression", 4);
+    const std::string settings = UserDefault::getInstance()->getFilePath();
+    journal.clear();
+
+    shutdownServices();
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.onExitTransitionDidStart", "A.onExit", "A.cleanup"}));
+    EXPECT_EQ(Ref::liveCount(), before);
+    EXPECT_EQ(Director::getInstanceIfExists(), nullptr);
+    EXPECT_NE(h().dataDir().read("UserDefault.plist").find("Progression"), std::string::npos) << settings;
+    EXPECT_EQ(NotificationCenter::getInstance()->observerCount("PING"), 0u);
+    shutdownServices();   // twice is harmless
 }
 
 TEST_F(EngineTest, TheFadeColourCoversTheMiddleOfTheTransition)
