@@ -17,6 +17,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,6 +157,50 @@ TEST(HeadlessGameTest, TheSettingsSurviveARelativeDataFolderAndAHugeFileIsSetAsi
     EXPECT_NE(out.find("too large to be settings"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(folder.file("save/UserDefault.plist.damaged-1")));
     EXPECT_NE(folder.read("save/UserDefault.plist").find("APP_JUST_LAUNCHED"), std::string::npos);
+}
+
+// A child at the screen for five simulated minutes: taps, drags and
+// two-finger swipes anywhere, now and then off to the background and back,
+// played by the real binary (fatal under the sanitizers on any fault). The
+// game must keep changing scenes, so the play reached more than the title.
+TEST(HeadlessGameTest, AChildPlayingAtRandomForFiveMinutesMeetsNoFault)
+{
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto pick = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+        const double steps[] = {0.1, 0.25, 0.5, 0.5, 1.0, 1.5};
+        std::ostringstream script;
+        script.setf(std::ios::fixed);
+        script.precision(2);
+        bool away = false;
+        for (double t = 3.5; t < 300;) {
+            t += steps[random() % std::size(steps)];
+            const double kind = pick(0, 1), x = pick(0, 320), y = pick(0, 568);
+            if (kind < 0.06) {
+                script << t << (away ? " foreground\n" : " background\n");
+                away = !away;
+            } else if (kind < 0.15) {
+                script << t << " drag " << x << " " << y << " " << pick(0, 320) << " " << pick(0, 568) << " 0.5\n";
+            } else if (kind < 0.2) {
+                script << t << " pinch " << x << " " << y << "\n";
+            } else {
+                script << t << " tap " << x << " " << y << "\n";
+            }
+        }
+        script << "301 foreground\n";
+        testsupport::TempDir data;
+        const std::string path = data.write("script.txt", script.str());
+        std::string out;
+        const int status = runToytown("--headless --trace --data-dir " + data.path() + "store --input " + path, out,
+                                      testsupport::Capture::StdoutAndStderr);
+        EXPECT_EQ(status, 0) << out.substr(out.size() > 20000 ? out.size() - 20000 : 0);
+        EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos);
+        int sceneChanges = 0;
+        for (std::size_t at = out.find("scene replace"); at != std::string::npos; at = out.find("scene replace", at + 1))
+            ++sceneChanges;
+        EXPECT_GE(sceneChanges, 5);
+    }
 }
 
 } // namespace
