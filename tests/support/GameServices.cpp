@@ -3,15 +3,23 @@
 #include "app/PLAudio.h"
 #include "app/PLConfigDefaults.h"
 #include "app/Util.h"
+#include "dialogs/PLNodeLoaderManager.h"
 #include "dialogs/PLParentalGate.h"
+#include "dialogs/PLRewardAdDialogGeneric.h"
 #include "platform/PLAdMobWrapper.h"
 #include "platform/PLLocalNotificationManager.h"
+#include "promotion/PLCollection.h"
+#include "promotion/PLSubscribe.h"
 #include "scenes/MenuClass.h"
 
 namespace testsupport {
 
 void resetGameServices()
 {
+    PLRewardAdDialogGeneric::destroyInstance();
+    PLCollection::destroyInstance();
+    PLSubscribe::destroyInstance();
+    PLNodeLoaderManager::destroyInstance();
     PLParentalGate::destroyInstance();
     PLAudio::destroyInstance();
     PLAdMobWrapper::destroyInstance();
