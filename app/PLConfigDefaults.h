@@ -38,6 +38,9 @@ public:
     // The stored value itself (text, dictionary or array), or null.
     const engine::Value* getObjectForKey(const std::string& key) const;
 
+    // The promotion config server's base address ("PROMOTION_SERVER_URL").
+    std::string getPromotionServerURL() const { return getStringForKey("PROMOTION_SERVER_URL"); }
+
     // Whether the file was read (false: every getter gives its default).
     bool isLoaded() const { return _loaded; }
 

@@ -6,12 +6,16 @@
 #include "dialogs/PLParentalGate.h"
 #include "platform/PLAdMobWrapper.h"
 #include "platform/PLLocalNotificationManager.h"
+#include "promotion/PLCollect.h"
 #include "scenes/MenuClass.h"
 
 namespace testsupport {
 
 void resetGameServices()
 {
+    PLCollect::destroyInstance();
+    // Tests never reach past this machine: a port where nothing listens.
+    PLCollect::setServerBaseURLOverride("http://127.0.0.1:1/");
     PLParentalGate::destroyInstance();
     PLAudio::destroyInstance();
     PLAdMobWrapper::destroyInstance();
