@@ -176,7 +176,9 @@ void ScrollView::deaccelerateScrolling(float)
     const Vec2 bLo = minContainerOffset(), bHi = maxContainerOffset();
     const bool slow = std::fabs(_scrollDistance.x) <= _deaccelerationDistance &&
                       std::fabs(_scrollDistance.y) <= _deaccelerationDistance;
-    const bool atBound = now.y <= bLo.y || now.y >= bHi.y || now.x <= bLo.x || now.x >= bHi.x;
+    const bool checkX = _direction == Direction::Horizontal || _direction == Direction::Both;
+    const bool checkY = _direction == Direction::Vertical || _direction == Direction::Both;
+    const bool atBound = (checkY && (now.y <= bLo.y || now.y >= bHi.y)) || (checkX && (now.x <= bLo.x || now.x >= bHi.x));
     if (slow || atBound) {
         stopDeaccelerating();
         relocateContainer(true);
