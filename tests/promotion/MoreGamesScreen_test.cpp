@@ -251,10 +251,11 @@ TEST_F(MoreGamesTest, AppsOpenTheirStorePageOrThemselvesWithBadgesToMatch)
 
     // A drag that starts on an icon does not open it.
     DesktopJava::instance().clearCalls();
-    const Vec2 c = centre(holders()[3]);
+    const Vec2 c = centre(holders()[2]);
+    ASSERT_TRUE(onScreen(holders()[2]));
     h().drag(c, c + Vec2(0, 40), 0.3);
     h().advance(1);
-    EXPECT_EQ(javaCalls("openURL"), 0);
+    EXPECT_EQ(javaCalls("openURL"), 0) << ::testing::PrintToString(DesktopJava::instance().calls());
 }
 
 struct ModeCase {

@@ -5,6 +5,7 @@
 // cache across a restart, and the ways a server can fail.
 
 #include "app/PLKeys.h"
+#include "app/Util.h"
 #include "promotion/PLAppItem.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/TextureCache.h"
@@ -236,6 +237,24 @@ TEST_F(UpdateTest, PicturesAreFetchedOnceAndFoundAgainAfterARestart)
     ASSERT_TRUE(settle());
     EXPECT_EQ(requestsTo("/pics/icon_kite.png"), 2);
     EXPECT_EQ(readFile(writable("icon_kite.png")), readFile(served.path() + "/pics/icon_kite.png"));
+}
+
+TEST_F(UpdateTest, ALowResolutionDeviceAsksForTheSdPictureBeforeItsExtension)
+{
+    Util::kHighResAssets = false;
+    writeFile(served.path() + "/pics/lowres-sd.png", pngBytes(8, 8, 9, 9, 9));
+    server.serveFolder(served.path());
+    server.setRoute(kAppConfig, Server::ok(documentXml(
+                                    "500", {{"Games", "", {{"Low", "examplelow", "com.example.low",
+                                                            server.url("/pics/lowres.png?v=2")}}}})));
+    start();
+    ASSERT_TRUE(settle());
+    const auto received = server.requests();
+    auto picture = std::find_if(received.begin(), received.end(),
+                                [](const auto& r) { return r.path.rfind("/pics/", 0) == 0; });
+    ASSERT_NE(picture, received.end());
+    EXPECT_EQ(picture->target, "/pics/lowres-sd.png?v=2");   // the query stays after the name
+    EXPECT_TRUE(exists("lowres.png"));                       // kept under the name it was asked for
 }
 
 struct Fault {
