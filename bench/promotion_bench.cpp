@@ -2,6 +2,7 @@
 // - BM_PromotionParseAndLayout: read a 1,000-item promotion document into
 //   the model and lay the more-games screen out (pictures ship with the
 //   app, so layout includes placing them);
+//   (BM_PromotionParseOnly and BM_PromotionLayoutOnly split it);
 // - BM_MoreGamesScrollFrame: one frame of the open screen while it scrolls,
 //   update and software drawing at 640x1136, with 200 item pictures loaded
 //   from the picture cache.
@@ -106,6 +107,30 @@ void BM_PromotionParseAndLayout(benchmark::State& state)
     state.counters["sections"] = static_cast<double>(collect->getSections().size());
 }
 BENCHMARK(BM_PromotionParseAndLayout)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The two halves on their own: the reading (file, tinyxml2, model) and the layout.
+void BM_PromotionParseOnly(benchmark::State& state)
+{
+    Session session(document(static_cast<int>(state.range(0)), false));
+    PLCollect* collect = PLCollect::sharedInstance();
+    for (auto _ : state) {
+        UserDefault::getInstance()->setStringForKey(PLKeys::kConfigTimeStamp, "0");
+        if (!collect->parseXmlConfig(false)) state.SkipWithError("document not taken");
+        AutoreleasePool::current().clear();
+    }
+}
+BENCHMARK(BM_PromotionParseOnly)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_PromotionLayoutOnly(benchmark::State& state)
+{
+    Session session(document(static_cast<int>(state.range(0)), false));
+    PLCollect* collect = PLCollect::sharedInstance();
+    for (auto _ : state) {
+        collect->loadAppSections();
+        AutoreleasePool::current().clear();
+    }
+}
+BENCHMARK(BM_PromotionLayoutOnly)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_MoreGamesScrollFrame(benchmark::State& state)
 {
