@@ -35,7 +35,7 @@ protected:
     {
         EngineTest::SetUp();
         DesktopJava::instance().setLinkOpener("");
-        DesktopJava::instance().setStringAnswer("EngineActivity.getPackageName", kPackage);
+        DesktopJava::instance().setStringAnswer("EngineActivity.getAppPackageName", kPackage);
         UserDefault::getInstance()->setBoolForKey(PLKeys::kIsFirebaseEnabled, true);
         // A screen under the prompt with one button covering all of it.
         Scene* scene = Scene::create();
@@ -166,7 +166,7 @@ TEST_F(RatePromptTest, TouchesUnderTheOpenPromptReachNothing)
 
 TEST_F(RatePromptTest, NoPackageNameOrNoStoreIdMeansNoPrompt)
 {
-    DesktopJava::instance().setStringAnswer("EngineActivity.getPackageName", "");
+    DesktopJava::instance().setStringAnswer("EngineActivity.getAppPackageName", "");
     EXPECT_EQ(PLRateAppDialog::show(true), nullptr);
     EXPECT_EQ(dialogs(), 0);
 }

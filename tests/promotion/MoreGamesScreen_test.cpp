@@ -44,7 +44,7 @@ protected:
         UserDefault* store = UserDefault::getInstance();
         store->setBoolForKey(PLKeys::kIntroSequenceDone, true);
         store->setIntegerForKey(PLKeys::kProgression, 2);
-        DesktopJava::instance().setStringAnswer("EngineActivity.getPackageName", "com.example.toytownclinic");
+        DesktopJava::instance().setStringAnswer("EngineActivity.getAppPackageName", "com.example.toytownclinic");
         app = std::make_unique<GameApplication>();
         ASSERT_TRUE(app->applicationDidFinishLaunching());
         ASSERT_TRUE(waitForLayer("IntroScene", 5));
