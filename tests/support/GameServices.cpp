@@ -8,6 +8,7 @@
 #include "dialogs/PLRewardAdDialogGeneric.h"
 #include "platform/PLAdMobWrapper.h"
 #include "platform/PLLocalNotificationManager.h"
+#include "promotion/PLCollect.h"
 #include "promotion/PLCollection.h"
 #include "promotion/PLSubscribe.h"
 #include "scenes/MenuClass.h"
@@ -20,6 +21,9 @@ void resetGameServices()
     PLCollection::destroyInstance();
     PLSubscribe::destroyInstance();
     PLNodeLoaderManager::destroyInstance();
+    PLCollect::destroyInstance();
+    // Tests never reach past this machine: a port where nothing listens.
+    PLCollect::setServerBaseURLOverride("http://127.0.0.1:1/");
     PLParentalGate::destroyInstance();
     PLAudio::destroyInstance();
     PLAdMobWrapper::destroyInstance();
