@@ -74,6 +74,11 @@ class ClientErrorsTest(unittest.TestCase):
             with self.assertRaisesRegex(WaitTimeout, r"waited 2 simulated seconds for a shown nothing.png"):
                 game.wait_for_picture("nothing.png", timeout=2)
             self.assertAlmostEqual(game.time - start, 2.0, delta=0.11)
+            # A second client hears why it is refused; the first carries on.
+            other = Game.connect(game.port)
+            with self.assertRaisesRegex(RequestError, "another client is connected"):
+                other.scene()
+            other.disconnect()
             # The game still answers after all that.
             self.assertEqual(game.scene()["background"], False)
         finally:

@@ -142,6 +142,9 @@ TEST(DriverTest, BadRequestsGetAnErrorReplyAndTheGameRunsOn)
         {"{\"cmd\":\"find\",\"colour\":\"red\"}", "find: unknown field \"colour\""},
         {"{\"cmd\":\"type\",\"text\":5}", "type: \"text\" wants a string"},
         {"{\"cmd\":\"screenshot\",\"path\":\"\"}", "screenshot: \"path\" is empty"},
+        // Nesting deep enough to overflow a recursive reader, unfinished and finished.
+        {std::string(1000000, '['), "not a JSON object"},
+        {std::string(500000, '[') + std::string(500000, ']'), "a request is a JSON object"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(game.client.sendRaw(c.line + "\n"));

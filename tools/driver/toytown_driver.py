@@ -85,6 +85,7 @@ class Game:
 
     def __init__(self, sock, process=None, stderr_file=None, output=None, drain=None):
         self._sock = sock
+        self.port = sock.getpeername()[1]
         self._drain_thread = drain
         self._reader = sock.makefile("rb")
         self._process = process
