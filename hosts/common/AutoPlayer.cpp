@@ -71,7 +71,7 @@ AutoPlayStep waitForScene(std::string what, std::string scene, double timeout)
 // A button that slides into place: pressed once it is enabled and still.
 bool stillAndEnabled(AutoPlay& play, const json& node)
 {
-    AutoPlay::Memory& memory = play.memory();
+    AutoPlayMemory& memory = play.memory();
     const std::string box = node.contains("box") ? node["box"].dump() : "";
     memory.stillPolls = box == memory.lastBox ? memory.stillPolls + 1 : 0;
     memory.lastBox = box;
@@ -149,8 +149,8 @@ AutoPlayStep openStop(int stop)
 
 // AutoPlay ---------------------------------------------------------------------------------------
 
-AutoPlay::AutoPlay(HostSession& session, const json& tree, double stepSeconds)
-    : _session(session), _tree(tree), _stepSeconds(stepSeconds)
+AutoPlay::AutoPlay(HostSession& session, const json& tree, double stepSeconds, AutoPlayMemory& memory)
+    : _session(session), _tree(tree), _stepSeconds(stepSeconds), _memory(memory)
 {
 }
 
@@ -199,7 +199,7 @@ struct AutoPlayer::Stage {
     std::vector<AutoPlayStep> steps;
 };
 
-AutoPlayer::AutoPlayer(HostSession& session) : _session(session), _memory(std::make_unique<AutoPlay::Memory>())
+AutoPlayer::AutoPlayer(HostSession& session) : _session(session)
 {
     for (int stop = 1; stop <= kStops; ++stop) {
         Stage stage{stop, {}};
@@ -249,10 +249,9 @@ void AutoPlayer::frameDone()
     const json tree = engine::describeTree(engine::Director::getInstance()->getRunningScene());
     const AutoPlayStep& step = _stages[_stage].steps[_step];
     const double elapsed = _session.time() - _stepStart;
-    AutoPlay play(_session, tree, elapsed);
-    play.setMemory(_memory.get());
+    AutoPlay play(_session, tree, elapsed, _memory);
     if (step.poll(play)) {
-        *_memory = AutoPlay::Memory{};
+        _memory = AutoPlayMemory{};
         _stepStart = _session.time();
         if (++_step == _stages[_stage].steps.size()) stageDone();
         return;

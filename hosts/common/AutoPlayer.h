@@ -20,7 +20,6 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,14 +27,22 @@ namespace host {
 
 class HostSession;
 
+// What a step keeps from one poll to the next (reset for every step).
+struct AutoPlayMemory {
+    bool tapped = false;
+    int stillPolls = 0;       // polls the watched box has not moved
+    std::string lastBox;
+};
+
 // What a step sees (the tree after the last frame) and does (taps).
 class AutoPlay {
 public:
-    AutoPlay(HostSession& session, const nlohmann::json& tree, double stepSeconds);
+    AutoPlay(HostSession& session, const nlohmann::json& tree, double stepSeconds, AutoPlayMemory& memory);
 
     const nlohmann::json& tree() const { return _tree; }
     // Seconds of simulated time since the step began.
     double stepSeconds() const { return _stepSeconds; }
+    AutoPlayMemory& memory() { return _memory; }
     // No fade runs and the running scene's first layer has this class
     // ("ChooseScene"), or the scene has this name ("Level3").
     bool sceneIs(const std::string& layerClassOrSceneName) const;
@@ -46,20 +53,11 @@ public:
     // A tap at the centre of the node's world box.
     void tap(const nlohmann::json& node);
 
-    // Kept from one poll of a step to the next.
-    struct Memory {
-        bool tapped = false;
-        int stillPolls = 0;       // polls the watched box has not moved
-        std::string lastBox;
-    };
-    Memory& memory() { return *_memory; }
-    void setMemory(Memory* memory) { _memory = memory; }
-
 private:
     HostSession& _session;
     const nlohmann::json& _tree;
     double _stepSeconds;
-    Memory* _memory = nullptr;
+    AutoPlayMemory& _memory;
 };
 
 struct AutoPlayStep {
@@ -90,7 +88,7 @@ private:
     std::size_t _stage = 0, _step = 0;
     double _stepStart = 0;
     int _frames = 0;
-    std::unique_ptr<AutoPlay::Memory> _memory;
+    AutoPlayMemory _memory;
     bool _done = false;
 };
 

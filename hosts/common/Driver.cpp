@@ -237,26 +237,31 @@ void Driver::serve(Wait wait)
         DriverSocket::Incoming item = std::move(_pending.front());
         _pending.pop_front();
         switch (item.kind) {
-        case DriverSocket::Incoming::Kind::Connected: engine::log("driver: a client connected"); break;
+        case DriverSocket::Incoming::Kind::Connected:
+            engine::log("driver: a client connected");
+            _served = item.client;
+            break;
         case DriverSocket::Incoming::Kind::Disconnected:
+            if (item.client != _served) break;   // already let go when a reply could not be sent
             engine::log("driver: the client left");
             clientLeft();
             break;
         case DriverSocket::Incoming::Kind::LineTooLong:
-            reply(text(failure("a request line is longer than 1 MiB; it was skipped")));
+            if (item.client == _served) reply(text(failure("a request line is longer than 1 MiB; it was skipped")));
             break;
-        case DriverSocket::Incoming::Kind::Line: {
-            std::string answer = handle(item.text);
-            if (!answer.empty()) reply(answer);
+        case DriverSocket::Incoming::Kind::Line:
+            // Lines of a client that has gone are answered to nobody.
+            if (item.client != _served) break;
+            if (std::string answer = handle(item.text); !answer.empty()) reply(answer);
             break;
-        }
         }
     }
 }
 
 void Driver::reply(const std::string& line)
 {
-    if (!_socket.send(line) && !_socket.hasClient()) clientLeft();
+    // The socket drops a client it cannot write to.
+    if (!_socket.send(line)) clientLeft();
 }
 
 void Driver::clientLeft()
@@ -266,8 +271,7 @@ void Driver::clientLeft()
     for (int id : _fingersDown) _session.touchCancelled(id, engine::Vec2());
     _fingersDown.clear();
     _framesLeft = 0;
-    _pending.clear();
-    _socket.dropClient();
+    _served = 0;
 }
 
 void Driver::frameDone()

@@ -75,6 +75,7 @@ private:
     std::deque<DriverSocket::Incoming> _pending;
     std::shared_ptr<TraceBuffer> _trace;
     std::set<int> _fingersDown;   // client fingers from `touch`
+    unsigned long _served = 0;    // the connection whose requests are handled
     long _framesLeft = 0;
     bool _wasTracing = false;
 };

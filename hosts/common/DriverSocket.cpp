@@ -81,7 +81,7 @@ void DriverSocket::acceptOne(const std::string& refusal, std::vector<Incoming>& 
         return;
     }
     _client = socket;
-    out.push_back({Incoming::Kind::Connected, {}});
+    out.push_back({Incoming::Kind::Connected, {}, ++_clientNumber});
 }
 
 void DriverSocket::readClient(std::vector<Incoming>& out)
@@ -92,7 +92,7 @@ void DriverSocket::readClient(std::vector<Incoming>& out)
         ssize_t n = ::recv(_client, chunk, sizeof chunk, 0);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             dropClient();
-            out.push_back({Incoming::Kind::Disconnected, {}});
+            out.push_back({Incoming::Kind::Disconnected, {}, _clientNumber});
             return;
         }
         if (n < 0) {
@@ -109,14 +109,14 @@ void DriverSocket::readClient(std::vector<Incoming>& out)
             if (c != '\n') {
                 _buffer += c;
                 if (_buffer.size() > kMaxLineBytes) {
-                    out.push_back({Incoming::Kind::LineTooLong, {}});
+                    out.push_back({Incoming::Kind::LineTooLong, {}, _clientNumber});
                     _buffer.clear();
                     _skippingLongLine = true;
                 }
                 continue;
             }
             if (!_buffer.empty() && _buffer.back() == '\r') _buffer.pop_back();
-            out.push_back({Incoming::Kind::Line, std::move(_buffer)});
+            out.push_back({Incoming::Kind::Line, std::move(_buffer), _clientNumber});
             _buffer.clear();
         }
     }

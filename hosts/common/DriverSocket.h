@@ -19,6 +19,7 @@ public:
         enum class Kind { Line, LineTooLong, Connected, Disconnected };
         Kind kind;
         std::string text;   // the line, without its '\n' (and '\r')
+        unsigned long client = 0;   // which connection it came from (see currentClient)
     };
 
     DriverSocket() = default;
@@ -30,6 +31,10 @@ public:
     bool listen(int port, std::string& error);
     int port() const { return _port; }
     bool hasClient() const { return _client >= 0; }
+    // The number of the connection served now (each accepted one gets the
+    // next number); 0 when there is none. Lines of a connection that has
+    // gone are for nobody.
+    unsigned long currentClient() const { return _client >= 0 ? _clientNumber : 0; }
 
     // Waits up to timeoutMs (-1: until something arrives, 0: only looks)
     // for a client, its lines or its leaving; appends what happened.
@@ -48,6 +53,7 @@ private:
     int _listener = -1;
     int _client = -1;
     int _port = 0;
+    unsigned long _clientNumber = 0;
     std::string _buffer;
     bool _skippingLongLine = false;
 };
