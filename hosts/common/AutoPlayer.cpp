@@ -38,44 +38,10 @@ std::string stopScene(int stop) { return "Level" + std::to_string(stop); }
 
 std::string stopButton(int stop) { return "kw_map_btn_" + std::to_string(stop) + ".png"; }
 
-bool fullSize(const json& node)
-{
-    auto scale = node.find("scale");
-    return scale != node.end() && scale->is_array() && scale->size() == 2 && (*scale)[0] == 1.0 && (*scale)[1] == 1.0;
-}
-
 bool enabled(const json& node)
 {
     auto it = node.find("enabled");
     return it == node.end() || (it->is_boolean() && it->get<bool>());
-}
-
-// Taps the picture once it is shown (and `ready` agrees), in the scene named.
-AutoPlayStep tapPicture(std::string what, std::string scene, std::string picture, double timeout,
-                        std::function<bool(AutoPlay&, const json&)> ready = nullptr)
-{
-    return {std::move(what), timeout, [scene, picture, ready](AutoPlay& play) {
-                if (!play.sceneIs(scene)) return false;
-                const json* node = play.shownPicture(picture);
-                if (!node || (ready && !ready(play, *node))) return false;
-                play.tap(*node);
-                return true;
-            }};
-}
-
-AutoPlayStep waitForScene(std::string what, std::string scene, double timeout)
-{
-    return {std::move(what), timeout, [scene](AutoPlay& play) { return play.sceneIs(scene); }};
-}
-
-// A button that slides into place: pressed once it is enabled and still.
-bool stillAndEnabled(AutoPlay& play, const json& node)
-{
-    AutoPlayMemory& memory = play.memory();
-    const std::string box = node.contains("box") ? node["box"].dump() : "";
-    memory.stillPolls = box == memory.lastBox ? memory.stillPolls + 1 : 0;
-    memory.lastBox = box;
-    return enabled(node) && memory.stillPolls >= kStillPolls;
 }
 
 // Players of the stops ---------------------------------------------------------------------
@@ -146,6 +112,40 @@ AutoPlayStep openStop(int stop)
 }
 
 } // namespace
+
+// Steps ----------------------------------------------------------------------------------------------
+
+bool fullSize(const json& node)
+{
+    auto scale = node.find("scale");
+    return scale != node.end() && scale->is_array() && scale->size() == 2 && (*scale)[0] == 1.0 && (*scale)[1] == 1.0;
+}
+
+AutoPlayStep tapPicture(std::string what, std::string scene, std::string picture, double timeout,
+                        std::function<bool(AutoPlay&, const json&)> ready)
+{
+    return {std::move(what), timeout, [scene, picture, ready](AutoPlay& play) {
+                if (!play.sceneIs(scene)) return false;
+                const json* node = play.shownPicture(picture);
+                if (!node || (ready && !ready(play, *node))) return false;
+                play.tap(*node);
+                return true;
+            }};
+}
+
+AutoPlayStep waitForScene(std::string what, std::string scene, double timeout)
+{
+    return {std::move(what), timeout, [scene](AutoPlay& play) { return play.sceneIs(scene); }};
+}
+
+bool stillAndEnabled(AutoPlay& play, const json& node)
+{
+    AutoPlayMemory& memory = play.memory();
+    const std::string box = node.contains("box") ? node["box"].dump() : "";
+    memory.stillPolls = box == memory.lastBox ? memory.stillPolls + 1 : 0;
+    memory.lastBox = box;
+    return enabled(node) && memory.stillPolls >= kStillPolls;
+}
 
 // AutoPlay ---------------------------------------------------------------------------------------
 

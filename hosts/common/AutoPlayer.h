@@ -70,6 +70,18 @@ struct AutoPlayStep {
 // Steps that play stop `stop`'s scene from its arrival until the map is back.
 using StopPlayer = std::vector<AutoPlayStep> (*)(int stop);
 
+// Steps players are made of. A tap waits until the picture is shown in the
+// scene named (a layer class or a scene name, see AutoPlay::sceneIs) and
+// `ready` agrees, then taps it once.
+AutoPlayStep tapPicture(std::string what, std::string scene, std::string picture, double timeout,
+                        std::function<bool(AutoPlay&, const nlohmann::json&)> ready = nullptr);
+AutoPlayStep waitForScene(std::string what, std::string scene, double timeout);
+// `ready` for a button that slides into place: enabled, and its box has
+// held still for a few polls.
+bool stillAndEnabled(AutoPlay& play, const nlohmann::json& node);
+// The node is at its full size (scale [1, 1]), as a pop-up that has opened.
+bool fullSize(const nlohmann::json& node);
+
 class AutoPlayer {
 public:
     explicit AutoPlayer(HostSession& session);
