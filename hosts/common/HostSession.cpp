@@ -10,6 +10,7 @@
 #include "engine/base/Random.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
+#include "engine/director/Services.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/net/HttpClient.h"
 #include "engine/nodes/Scene.h"
@@ -287,11 +288,7 @@ void HostSession::finish()
         log("host: screenshot %s not written", _options.screenshot.c_str());
     UserDefault::getInstance()->flush();
     _application.reset();
-    HttpClient::destroyInstance();
-    Director::resetInstance();
-    SpriteFrameCache::destroyInstance();
-    TextureCache::destroyInstance();
-    AutoreleasePool::current().clear();
+    shutdownServices();
     setTraceTimeSource(nullptr);
     if (_manualClock) setClock(nullptr);
 }

@@ -343,12 +343,10 @@ TEST(DriverTest, LockStepRunsWithTheSameSeedAndRequestsGiveTheSameTree)
 
 TEST(DriverTest, TheWindowRunsInRealTimeAndAStepWaitsForItsFrames)
 {
-    ASSERT_EQ(access("/usr/bin/xvfb-run", X_OK), 0) << "scripts/setup installs xvfb";
+    ASSERT_TRUE(testsupport::canRunInWindow()) << "scripts/setup installs xvfb";
     TempDir data;
     ToytownProcess window;
-    // Display libraries leave allocations the leak checker cannot attribute.
-    ASSERT_TRUE(window.start("--driver 0 --frame 320x568 --data-dir " + data.path(),
-                             {"env", "ASAN_OPTIONS=detect_leaks=0", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24"}));
+    ASSERT_TRUE(window.start("--driver 0 --frame 320x568 --data-dir " + data.path(), testsupport::windowLauncher()));
     const int port = window.driverPort(120);
     ASSERT_GT(port, 0) << window.errors();
     DriverClient client;
