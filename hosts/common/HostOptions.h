@@ -25,6 +25,7 @@ struct HostOptions {
     int driverPort = -1;            // --driver PORT (0: any free port); < 0: no driver
     std::string assetRoot;          // --assets DIR (default: the build's generated tree)
     bool demo = false;              // --demo: the engine demo instead of the game
+    std::string promotionServer;    // --promotion-server URL: base address of the promotion documents
 };
 
 // Fills options from argv; on a bad flag or value returns false with a
