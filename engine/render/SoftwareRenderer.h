@@ -11,9 +11,12 @@
 //
 // Rasterization follows one rule everywhere: a pixel belongs to a shape
 // when its centre lies inside (left and top edges in, right and bottom
-// edges out), so shapes that share an edge neither overlap nor leave gaps.
+// edges out), so shapes that share an edge neither overlap nor leave gaps
+// (Raster.h). The span loops run at the best instruction-set level of the
+// processor (RenderIsa.h) and give the same pixels at every level.
 
 #include "engine/base/RefPtr.h"
+#include "engine/render/Raster.h"
 #include "engine/render/Renderer.h"
 
 #include <cstdint>
@@ -78,10 +81,7 @@ public:
     float pixelsPerPoint() const override;
 
     // Pixel rectangle, half-open: [x0, x1) x [y0, y1).
-    struct PixelRect {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        bool empty() const { return x1 <= x0 || y1 <= y0; }
-    };
+    using PixelRect = engine::PixelRect;
 
 private:
     struct MaskLayer {
@@ -95,6 +95,7 @@ private:
     bool checkTexture(const Texture2D& texture);
     MaskLayer* activeMask();
     MaskLayer takeMaskBuffer();
+    void recordCoverage(const Span& span);
 
     int _width = 0, _height = 0;
     std::vector<std::uint8_t> _canvas;  // frame mode
@@ -107,13 +108,17 @@ private:
     std::vector<PixelRect> _clips;
     std::vector<MaskLayer> _masks;       // active masks, each the AND of all before it
     std::vector<MaskLayer> _spareMasks;  // buffers kept for reuse
-    MaskLayer _defining;                 // coverage being recorded
-    int _definingDepth = 0;
-    float _threshold = 1;
-    bool _definingUsed = false;
+    // The stencil being recorded between beginMask() and endMask().
+    struct StencilRecording {
+        MaskLayer mask;  // coverage so far
+        int depth = 0;   // clipping nodes inside the stencil add to it
+        float threshold = 1;
+    };
+    StencilRecording _stencil;
 
     const Texture2D* _lastRefused = nullptr;
-    std::vector<std::uint32_t> _span;  // scratch: one row of source pixels
+    std::vector<std::uint32_t> _row;  // scratch: one row of source pixels
+    std::vector<Span> _spans;         // scratch: the spans of one shape
 };
 
 } // namespace engine
