@@ -14,6 +14,10 @@
 #include "engine/director/Director.h"
 #include "engine/nodes/Texture2D.h"
 #include "engine/render/SoftwareRenderer.h"
+#if __has_include("engine/render/RenderIsa.h")
+#include "engine/render/RenderIsa.h"
+#define TOYTOWN_HAVE_RENDER_ISA 1
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -40,18 +44,20 @@ namespace {
 constexpr int kCanvasW = 640, kCanvasH = 1136;
 constexpr double kPi = 3.14159265358979;
 
-enum class Kind { Turned, Scaled, Exact };
+// Exact: 1:1 discs (clear corners, soft edges); Tiles: 1:1 opaque squares,
+// what the plain-copy floor measures.
+enum class Kind { Turned, Scaled, Exact, Tiles };
 
 // size x size premultiplied RGBA (bytes R, G, B, A): a coloured disc whose
-// edge fades over a sixteenth of its size, clear outside.
-std::vector<std::uint8_t> discPixels(int size)
+// edge fades over a sixteenth of its size, clear outside; or all opaque.
+std::vector<std::uint8_t> discPixels(int size, bool opaque = false)
 {
     std::vector<std::uint8_t> px(std::size_t(size) * size * 4);
     const float r = size / 2.0f, fade = std::max(1.0f, size / 16.0f);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
-            float a = std::clamp((r - 1 - d) / fade, 0.0f, 1.0f);
+            float a = opaque ? 1.0f : std::clamp((r - 1 - d) / fade, 0.0f, 1.0f);
             std::uint8_t* p = &px[(std::size_t(y) * size + x) * 4];
             p[0] = std::uint8_t(std::lround((200 + 55.0f * x / size) * a));
             p[1] = std::uint8_t(std::lround((80 + 120.0f * y / size) * a));
@@ -73,7 +79,7 @@ std::vector<Placement> placementsFor(Kind kind, int count)
     for (int i = 0; i < count; ++i) {
         Placement p{px(rng), py(rng), deg(rng), sc(rng)};
         if (kind != Kind::Turned) p.degrees = 0;
-        if (kind == Kind::Exact) {
+        if (kind == Kind::Exact || kind == Kind::Tiles) {
             p.scale = 1;
             p.x = std::floor(p.x);
             p.y = std::floor(p.y);
@@ -120,6 +126,8 @@ Box boundsOf(const Placement& p, int size)
     return b;
 }
 
+const char* const kindNames[] = {"turned", "scaled", "exact", "tiles"};
+
 struct Contender {
     std::string name;
     std::function<void()> draw;
@@ -133,9 +141,9 @@ struct OursFrame {
     RefPtr<Texture2D> texture;
     std::vector<Quad> quads;
 
-    OursFrame(int size, const std::vector<Placement>& placements)
+    OursFrame(int size, Kind kind, const std::vector<Placement>& placements)
     {
-        texture = Texture2D::createWithPremultipliedRGBA(size, size, discPixels(size));
+        texture = Texture2D::createWithPremultipliedRGBA(size, size, discPixels(size, kind == Kind::Tiles));
         for (const Placement& p : placements) {
             double m[6];
             forward(p, size, m);
@@ -177,12 +185,12 @@ struct FloorFrame {
     int sourceSide = 0;
     std::vector<Box> boxes;
 
-    FloorFrame(int size, const std::vector<Placement>& placements)
+    FloorFrame(int size, Kind kind, const std::vector<Placement>& placements)
     {
         int widest = 1;
         for (const Placement& p : placements) widest = std::max(widest, int(std::lround(p.scale * size)));
         sourceSide = std::min(widest, kCanvasW);
-        source = discPixels(sourceSide);
+        source = discPixels(sourceSide, kind == Kind::Tiles);
         for (const Placement& p : placements) {
             int side = int(std::lround(p.scale * size));
             int x0 = int(std::floor(p.x - side / 2.0)), y0 = int(std::floor(p.y - side / 2.0));
@@ -259,10 +267,11 @@ struct PixmanFrame {
     std::vector<Box> boxes;
     bool untransformed;
 
-    PixmanFrame(int size, Kind kind, const std::vector<Placement>& placements) : untransformed(kind == Kind::Exact)
+    PixmanFrame(int size, Kind kind, const std::vector<Placement>& placements)
+        : untransformed(kind == Kind::Exact || kind == Kind::Tiles)
     {
         // Its native a8r8g8b8: one premultiplied 0xAARRGGBB word a pixel.
-        std::vector<std::uint8_t> rgba = discPixels(size);
+        std::vector<std::uint8_t> rgba = discPixels(size, kind == Kind::Tiles);
         texels.resize(std::size_t(size) * size);
         for (std::size_t i = 0; i < texels.size(); ++i)
             texels[i] = std::uint32_t(rgba[i * 4 + 3]) << 24 | std::uint32_t(rgba[i * 4]) << 16 |
@@ -344,14 +353,14 @@ struct SdlFrame {
     std::vector<SDL_FRect> rects;
     std::vector<double> angles;
 
-    SdlFrame(int size, bool linear, const std::vector<Placement>& placements)
+    SdlFrame(int size, Kind kind, bool linear, const std::vector<Placement>& placements)
     {
         surface = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
         if (!renderer) return;
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, size);
         // Its blend is straight alpha: hand it straight ARGB words.
-        std::vector<std::uint8_t> rgba = discPixels(size);
+        std::vector<std::uint8_t> rgba = discPixels(size, kind == Kind::Tiles);
         std::vector<std::uint32_t> argb(std::size_t(size) * size);
         for (std::size_t i = 0; i < argb.size(); ++i) {
             unsigned a = rgba[i * 4 + 3];
@@ -404,8 +413,8 @@ void BM_Anchors(benchmark::State& state)
     Director::getInstance()->setContentScaleFactor(1);
     const std::vector<Placement> placements = placementsFor(kind, count);
 
-    OursFrame ours(size, placements);
-    FloorFrame floor(size, placements);
+    OursFrame ours(size, kind, placements);
+    FloorFrame floor(size, kind, placements);
     std::vector<Contender> contenders;
     contenders.push_back({"ours", [&] { ours.draw(); }});
     contenders.push_back({"floor_blend", [&] { floor.drawBlend(); }});
@@ -415,7 +424,7 @@ void BM_Anchors(benchmark::State& state)
     contenders.push_back({"pixman", [&] { pixman.draw(); }});
 #endif
 #ifdef TOYTOWN_HAVE_SDL
-    SdlFrame sdlLinear(size, true, placements), sdlNearest(size, false, placements);
+    SdlFrame sdlLinear(size, kind, true, placements), sdlNearest(size, kind, false, placements);
     if (sdlLinear.ok()) contenders.push_back({"sdl_linear", [&] { sdlLinear.draw(); }});
     if (sdlNearest.ok()) contenders.push_back({"sdl_nearest", [&] { sdlNearest.draw(); }});
 #endif
@@ -448,16 +457,48 @@ void BM_Anchors(benchmark::State& state)
     std::vector<std::uint8_t> theirs = pixman.rgba();
     state.counters["diff_vs_pixman"] = meanAbsDiff(ours.renderer.getPixels(), theirs.data(), theirs.size());
 #endif
-    static const char* const kindNames[] = {"turned", "scaled", "exact"};
     state.SetLabel(std::string(kindNames[int(kind)]) + " " + std::to_string(size) + "px x" + std::to_string(count));
 }
 
 void anchorCases(benchmark::internal::Benchmark* b)
 {
-    for (int kind : {0, 1, 2})
+    for (int kind : {0, 1, 2, 3})
         for (int size : {32, 96, 256})
             for (int count : {100, 300, 1000, 3000}) b->Args({kind, size, count});
 }
 BENCHMARK(BM_Anchors)->Apply(anchorCases)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+
+#ifdef TOYTOWN_HAVE_RENDER_ISA
+// Ours at every instruction-set level the processor has, taking turns:
+// milliseconds a frame and the plain level's time over each level's.
+void BM_Levels(benchmark::State& state)
+{
+    const Kind kind = Kind(state.range(0));
+    const int size = int(state.range(1)), count = int(state.range(2));
+    Director::getInstance()->setContentScaleFactor(1);
+    OursFrame ours(size, kind, placementsFor(kind, count));
+    std::vector<RenderIsa> levels;
+    for (RenderIsa isa : {RenderIsa::Scalar, RenderIsa::Sse2, RenderIsa::Avx2, RenderIsa::Avx512})
+        if (isa <= bestRenderIsa()) levels.push_back(isa);
+    std::vector<double> seconds(levels.size());
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < levels.size(); ++k) {
+            setRenderIsaLimit(levels[k]);
+            auto t0 = Clock::now();
+            ours.draw();
+            seconds[k] += std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+        benchmark::DoNotOptimize(ours.renderer.getPixels());
+    }
+    setRenderIsaLimit(bestRenderIsa());
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        state.counters[std::string(renderIsaName(levels[k])) + "_ms"] = seconds[k] / double(state.iterations()) * 1000;
+        if (k > 0) state.counters[std::string("scalar_over_") + renderIsaName(levels[k])] = seconds[0] / seconds[k];
+    }
+    state.SetLabel(std::string(kindNames[int(kind)]) + " " + std::to_string(size) + "px x" + std::to_string(count));
+}
+BENCHMARK(BM_Levels)->ArgsProduct({{0, 1, 2, 3}, {96}, {300}})->Unit(benchmark::kMillisecond)->MinTime(0.2);
+#endif
 
 } // namespace

@@ -133,6 +133,11 @@ void BM_BusyScene(benchmark::State& state)
     AutoreleasePool::current().clear();
     SoftwareRenderer renderer(w, h);
     renderer.useDirectorMapping();
+#if __has_include("engine/render/BandWorkers.h")
+    renderer.setThreads(int(state.range(2)));
+#else
+    if (state.range(2) > 1) state.SkipWithError("no banded drawing in this build");
+#endif
     for (auto _ : state) {
         renderer.drawTree(scene.get());
         benchmark::DoNotOptimize(renderer.getPixels());
@@ -140,6 +145,11 @@ void BM_BusyScene(benchmark::State& state)
     scene.reset();
     Director::resetInstance();
 }
-BENCHMARK(BM_BusyScene)->Args({640, 1136})->Args({1536, 2048})->Unit(benchmark::kMillisecond);
+// Frame width, height, drawing threads.
+BENCHMARK(BM_BusyScene)
+    ->ArgsProduct({{640}, {1136}, {1, 2, 4}})
+    ->ArgsProduct({{768}, {1024}, {1, 4}})
+    ->ArgsProduct({{1536}, {2048}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

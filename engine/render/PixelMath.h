@@ -95,6 +95,16 @@ static inline std::uint32_t bilerp(std::uint32_t p00, std::uint32_t p01, std::ui
     return ((rb >> 8) & LANES) | (ag & ~LANES);
 }
 
+// a + (b - a) * f / 256 per channel, rounded; f in 0..255. The two passes
+// of upright scaled sampling (rows, then columns) use it.
+static inline std::uint32_t lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f)
+{
+    std::uint32_t g = 256 - f;
+    std::uint32_t rb = (a & LANES) * g + (b & LANES) * f + 0x00800080;
+    std::uint32_t ag = ((a >> 8) & LANES) * g + ((b >> 8) & LANES) * f + 0x00800080;
+    return ((rb >> 8) & LANES) | (ag & ~LANES);
+}
+
 static inline std::uint32_t factorValue(BlendFactor f, std::uint32_t sa, std::uint32_t da)
 {
     switch (f) {

@@ -10,54 +10,58 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b)
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-int firstCentreAtOrAfter(double edge, int lo, int hi)
-{
-    double v = std::ceil(edge - 0.5);
-    if (!(v > lo)) return lo;  // NaN lands here too
-    if (v > hi) return hi;
-    return static_cast<int>(v);
-}
-
 void convexSpans(const PixelPoint* v, int n, const PixelRect& clip, std::vector<Span>& out)
 {
     out.clear();
-    struct Edge {
-        double y0, y1, x0, slope;  // y0 < y1; x at y0
-    };
-    Edge edges[8];
-    int count = 0;
     double minY = v[0].y, maxY = v[0].y;
-    for (int i = 0; i < n && i < 8; ++i) {
-        const PixelPoint& a = v[i];
-        const PixelPoint& b = v[(i + 1) % n];
-        minY = std::min(minY, a.y);
-        maxY = std::max(maxY, a.y);
-        if (a.y == b.y) continue;
-        const PixelPoint& lo = a.y < b.y ? a : b;
-        const PixelPoint& hi = a.y < b.y ? b : a;
-        edges[count++] = {lo.y, hi.y, lo.x, (hi.x - lo.x) / (hi.y - lo.y)};
+    for (int i = 1; i < n && i < 8; ++i) {
+        minY = std::min(minY, v[i].y);
+        maxY = std::max(maxY, v[i].y);
     }
     const int y0 = firstCentreAtOrAfter(minY, clip.y0, clip.y1);
     const int y1 = firstCentreAtOrAfter(maxY, clip.y0, clip.y1);
-    for (int y = y0; y < y1; ++y) {
-        const double yc = y + 0.5;
-        double xl = 0, xr = 0;
-        bool found = false;
-        for (int i = 0; i < count; ++i) {
-            const Edge& e = edges[i];
-            if (yc < e.y0 || yc >= e.y1) continue;
-            double x = e.x0 + (yc - e.y0) * e.slope;
-            if (!found) {
-                xl = xr = x;
-                found = true;
-            } else {
-                xl = std::min(xl, x);
-                xr = std::max(xr, x);
-            }
+    if (y0 >= y1) return;
+    // An upright rectangle (most sprites): every row spans the same pixels.
+    if (n == 4 && ((v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y) ||
+                   (v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x))) {
+        const int x0 = firstCentreAtOrAfter(std::min({v[0].x, v[1].x, v[2].x, v[3].x}), clip.x0, clip.x1);
+        const int x1 = firstCentreAtOrAfter(std::max({v[0].x, v[1].x, v[2].x, v[3].x}), clip.x0, clip.x1);
+        if (x0 < x1)
+            for (int y = y0; y < y1; ++y) out.push_back({y, x0, x1});
+        return;
+    }
+    // Each edge visits only the rows whose centres it spans (y0 <= centre
+    // < y1), widening each row's extent; a row no edge reached is empty.
+    thread_local std::vector<double> left, right;
+    const std::size_t rows = std::size_t(y1 - y0);
+    if (left.size() < rows) {
+        left.resize(rows);
+        right.resize(rows);
+    }
+    constexpr double NONE = 1e300;
+    std::fill_n(left.begin(), rows, NONE);
+    std::fill_n(right.begin(), rows, -NONE);
+    for (int i = 0; i < n && i < 8; ++i) {
+        const PixelPoint& a = v[i];
+        const PixelPoint& b = v[(i + 1) % n];
+        if (a.y == b.y) continue;
+        const PixelPoint& lo = a.y < b.y ? a : b;
+        const PixelPoint& hi = a.y < b.y ? b : a;
+        const double slope = (hi.x - lo.x) / (hi.y - lo.y);
+        const int first = firstCentreAtOrAfter(lo.y, y0, y1), last = firstCentreAtOrAfter(hi.y, y0, y1);
+        for (int y = first; y < last; ++y) {
+            const double x = lo.x + (y + 0.5 - lo.y) * slope;
+            double& l = left[std::size_t(y - y0)];
+            double& r = right[std::size_t(y - y0)];
+            l = std::min(l, x);
+            r = std::max(r, x);
         }
-        if (!found) continue;
-        const int x0 = firstCentreAtOrAfter(xl, clip.x0, clip.x1);
-        const int x1 = firstCentreAtOrAfter(xr, clip.x0, clip.x1);
+    }
+    for (int y = y0; y < y1; ++y) {
+        const double l = left[std::size_t(y - y0)], r = right[std::size_t(y - y0)];
+        if (l > r) continue;
+        const int x0 = firstCentreAtOrAfter(l, clip.x0, clip.x1);
+        const int x1 = firstCentreAtOrAfter(r, clip.x0, clip.x1);
         if (x0 < x1) out.push_back({y, x0, x1});
     }
 }

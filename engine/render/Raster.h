@@ -25,7 +25,16 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b);
 // First pixel whose centre is at or right of / below `edge`, kept within
 // [lo, hi] before the conversion to int (coordinates may be far off the
 // canvas; NaN gives lo).
-int firstCentreAtOrAfter(double edge, int lo, int hi);
+inline int firstCentreAtOrAfter(double edge, int lo, int hi)
+{
+    // ceil(edge - 0.5) without a library call (the baseline instruction
+    // set has no rounding instruction); clamped first, so it fits an int.
+    const double t = edge - 0.5;
+    if (!(t > lo)) return lo;  // NaN lands here too
+    if (t > hi) return hi;
+    int v = static_cast<int>(t);
+    return double(v) < t ? v + 1 : v;
+}
 
 struct Span {
     int y, x0, x1;  // pixels [x0, x1) of row y

@@ -11,6 +11,7 @@ namespace {
 RenderIsa detect()
 {
 #if TOYTOWN_RENDER_SIMD && defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return RenderIsa::Avx512;
     if (__builtin_cpu_supports("avx2")) return RenderIsa::Avx2;
     return RenderIsa::Sse2;  // every x86-64 processor has it
 #else
@@ -18,7 +19,7 @@ RenderIsa detect()
 #endif
 }
 
-std::atomic<RenderIsa> g_limit{RenderIsa::Avx2};
+std::atomic<RenderIsa> g_limit{RenderIsa::Avx512};
 
 } // namespace
 
@@ -42,6 +43,7 @@ const char* renderIsaName(RenderIsa isa)
     case RenderIsa::Scalar: return "scalar";
     case RenderIsa::Sse2: return "sse2";
     case RenderIsa::Avx2: return "avx2";
+    case RenderIsa::Avx512: return "avx512";
     }
     return "?";
 }
@@ -50,6 +52,7 @@ const SpanKernels& spanKernels()
 {
     switch (renderIsa()) {
 #if TOYTOWN_RENDER_SIMD && defined(__x86_64__)
+    case RenderIsa::Avx512: return isa_avx512::kernels;
     case RenderIsa::Avx2: return isa_avx2::kernels;
     case RenderIsa::Sse2: return isa_sse2::kernels;
 #endif

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-enum class RenderIsa { Scalar, Sse2, Avx2 };
+enum class RenderIsa { Scalar, Sse2, Avx2, Avx512 };
 
 // The level drawing uses now.
 RenderIsa renderIsa();

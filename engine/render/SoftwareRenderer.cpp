@@ -22,6 +22,7 @@
 #include "engine/nodes/Image.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Texture2D.h"
+#include "engine/render/BandWorkers.h"
 #include "engine/render/PixelMath.h"
 #include "engine/render/SpanKernels.h"
 
@@ -111,12 +112,35 @@ struct TexelMap {
     }
 };
 
-std::int64_t toFixed32(double v, double limit)
+// llround without a library call (the baseline instruction set has no
+// rounding instruction); v is already within int64.
+std::int64_t roundToInt64(double v)
 {
-    return std::llround(std::clamp(v, -limit, limit) * 4294967296.0);
+    std::int64_t r = std::int64_t(v);  // toward zero
+    if (v >= 0) return v - double(r) >= 0.5 ? r + 1 : r;
+    return double(r) - v >= 0.5 ? r - 1 : r;
 }
 
+std::int64_t toFixed32(double v, double limit) { return roundToInt64(std::clamp(v, -limit, limit) * 4294967296.0); }
+
 } // namespace
+
+// A call recorded for a banded frame, replayed by every band.
+struct SoftwareRenderer::Command {
+    enum Kind : std::uint8_t { DrawQuad, DrawPolygon, SetColorMask, PushClip, PopClip, BeginMask, EndMask, PopMask, Clear };
+    explicit Command(Kind k) : kind(k) {}
+    Kind kind;
+    RefPtr<Texture2D> texture;  // kept alive until the bands are done
+    Quad quad{};
+    Color4B color;
+    Color4F fill;
+    BlendFunc blend;
+    ColorMask colorMask;
+    Rect rect;
+    float threshold = 1;
+    bool inverted = false;
+    int first = 0, count = 0;  // polygon corners in the recorded points
+};
 
 // Construction -------------------------------------------------------------------
 
@@ -141,6 +165,11 @@ SoftwareRenderer::SoftwareRenderer(Texture2D* target)
     _scaleX = _scaleY = scale;
 }
 
+SoftwareRenderer::SoftwareRenderer(std::uint8_t* canvas, int width, int height, int y0, int y1)
+    : _width(width), _height(height), _borrowed(canvas), _bandY0(y0), _bandY1(y1)
+{
+}
+
 SoftwareRenderer::~SoftwareRenderer() = default;
 
 bool SoftwareRenderer::resize(int width, int height)
@@ -153,6 +182,7 @@ bool SoftwareRenderer::resize(int width, int height)
     _masks.clear();
     _spareMasks.clear();
     _stencil = StencilRecording{};
+    _bands.clear();  // their rows follow the height
     if (width <= 0 || height <= 0 || width > MAX_TEXTURE_SIDE || height > MAX_TEXTURE_SIDE) {
         log("SoftwareRenderer: canvas of %dx%d refused (largest side allowed: %d)", width, height, MAX_TEXTURE_SIDE);
         _width = _height = 0;
@@ -191,6 +221,7 @@ float SoftwareRenderer::pixelsPerPoint() const { return (_scaleX + _scaleY) * 0.
 
 std::uint8_t* SoftwareRenderer::pixels()
 {
+    if (_borrowed) return _borrowed;
     if (_target) return _target->getMutableData();
     return _canvas.data();
 }
@@ -258,9 +289,16 @@ bool SoftwareRenderer::saveToPNG(const std::string& path, bool opaque) const
 void SoftwareRenderer::clear(Color4F color)
 {
     if (!isValid()) return;
+    if (_recording) {
+        Command c{Command::Clear};
+        c.fill = color;
+        _commands.push_back(std::move(c));
+        return;
+    }
     std::uint32_t c = pixel::pack(toByte(color.r), toByte(color.g), toByte(color.b), toByte(color.a));
-    std::uint8_t* p = pixels();
-    std::size_t n = std::size_t(_width) * _height;
+    const int y0 = _borrowed ? _bandY0 : 0, y1 = _borrowed ? _bandY1 : _height;
+    std::uint8_t* p = pixels() + std::size_t(y0) * _width * 4;
+    std::size_t n = std::size_t(_width) * (y1 - y0);
     if (c == 0) {
         std::memset(p, 0, n * 4);
     } else {
@@ -269,14 +307,89 @@ void SoftwareRenderer::clear(Color4F color)
     touched();
 }
 
-void SoftwareRenderer::drawTree(Node* root, Color4F background)
+void SoftwareRenderer::resetState()
 {
     _clips.clear();
     while (!_masks.empty()) popMask();
     _stencil = StencilRecording{};
     _colorMask = ColorMask();
+}
+
+void SoftwareRenderer::drawTree(Node* root, Color4F background)
+{
+    resetState();
+    if (_threads > 1 && !_target && !_borrowed && isValid() && _height >= 2 * _threads) {
+        drawBanded(root, background);
+        return;
+    }
     clear(background);
     if (root && isValid()) root->visit(*this, AffineTransform::identity());
+}
+
+void SoftwareRenderer::setThreads(int threads)
+{
+    _threads = std::clamp(threads, 1, 64);
+    _bands.clear();
+}
+
+// The tree's calls are recorded, then every band replays them into its own
+// rows. A band computes each of its pixels exactly as one renderer would:
+// a pixel's texel coordinates depend on its row and column only, and a
+// mask's rows on the stencil's same rows.
+void SoftwareRenderer::drawBanded(Node* root, Color4F background)
+{
+    _commands.clear();
+    _recordedPoints.clear();
+    _recording = true;
+    clear(background);
+    if (root) root->visit(*this, AffineTransform::identity());
+    _recording = false;
+    resetState();
+
+    if (int(_bands.size()) != _threads) {
+        _bands.clear();
+        for (int b = 0; b < _threads; ++b) {
+            int y0 = _height * b / _threads, y1 = _height * (b + 1) / _threads;
+            _bands.emplace_back(new SoftwareRenderer(_canvas.data(), _width, _height, y0, y1));
+        }
+    }
+    for (auto& band : _bands) {
+        band->_borrowed = _canvas.data();
+        band->_scaleX = _scaleX;
+        band->_scaleY = _scaleY;
+        band->_origin = _origin;
+    }
+    BandWorkers::shared().run(_threads, _threads, [&](int b) { _bands[b]->replay(_commands, _recordedPoints); });
+    _commands.clear();
+}
+
+void SoftwareRenderer::replay(const std::vector<Command>& commands, const std::vector<Vec2>& points)
+{
+    resetState();
+    for (const Command& c : commands) {
+        switch (c.kind) {
+        case Command::DrawQuad: drawQuad(*c.texture, c.quad, c.color, c.blend); break;
+        case Command::DrawPolygon: drawPolygon(points.data() + c.first, c.count, c.fill, c.blend); break;
+        case Command::SetColorMask: setColorMask(c.colorMask); break;
+        case Command::PushClip: pushClipRect(c.rect); break;
+        case Command::PopClip: popClipRect(); break;
+        case Command::BeginMask: beginMask(c.threshold); break;
+        case Command::EndMask: endMask(c.inverted); break;
+        case Command::PopMask: popMask(); break;
+        case Command::Clear: clear(c.fill); break;
+        }
+    }
+    resetState();
+}
+
+void SoftwareRenderer::setColorMask(ColorMask mask)
+{
+    _colorMask = mask;
+    if (_recording) {
+        Command c{Command::SetColorMask};
+        c.colorMask = mask;
+        _commands.push_back(std::move(c));
+    }
 }
 
 // Clipping -----------------------------------------------------------------------
@@ -284,6 +397,7 @@ void SoftwareRenderer::drawTree(Node* root, Color4F background)
 SoftwareRenderer::PixelRect SoftwareRenderer::currentClip() const
 {
     PixelRect r{0, 0, _width, _height};
+    if (_borrowed) r = PixelRect{0, _bandY0, _width, _bandY1};
     if (!_clips.empty()) r = intersect(r, _clips.back());
     if (!_masks.empty()) r = intersect(r, _masks.back().bounds);
     return r;
@@ -291,6 +405,12 @@ SoftwareRenderer::PixelRect SoftwareRenderer::currentClip() const
 
 void SoftwareRenderer::pushClipRect(const Rect& worldRect)
 {
+    if (_recording) {
+        Command c{Command::PushClip};
+        c.rect = worldRect;
+        _commands.push_back(std::move(c));
+        return;
+    }
     Vec2 a = pointToPixel(worldRect.origin);
     Vec2 b = pointToPixel(Vec2(worldRect.getMaxX(), worldRect.getMaxY()));
     PixelRect r;
@@ -305,8 +425,12 @@ void SoftwareRenderer::pushClipRect(const Rect& worldRect)
 
 void SoftwareRenderer::popClipRect()
 {
+    if (_recording) {
+        _commands.push_back(Command{Command::PopClip});
+        return;
+    }
     if (_clips.empty()) {
-        log("SoftwareRenderer::popClipRect: no clip to pop");
+        if (speaks()) log("SoftwareRenderer::popClipRect: no clip to pop");
         return;
     }
     _clips.pop_back();
@@ -321,7 +445,7 @@ SoftwareRenderer::MaskLayer SoftwareRenderer::takeMaskBuffer()
     // A used buffer is zero outside its bounds, so only those rows need
     // clearing; a full-frame clear per clipping node would cost more than
     // most stencils.
-    const std::size_t size = std::size_t(_width) * _height;
+    const std::size_t size = std::size_t(_width) * std::size_t(maskRows());
     MaskLayer layer;
     if (!_spareMasks.empty()) {
         layer = std::move(_spareMasks.back());
@@ -332,7 +456,7 @@ SoftwareRenderer::MaskLayer SoftwareRenderer::takeMaskBuffer()
     } else if (!layer.bounds.empty()) {
         const PixelRect& b = layer.bounds;
         for (int y = b.y0; y < b.y1; ++y)
-            std::memset(layer.bits.data() + std::size_t(y) * _width + b.x0, 0, std::size_t(b.x1 - b.x0));
+            std::memset(layer.bits.data() + maskIndex(b.x0, y), 0, std::size_t(b.x1 - b.x0));
     }
     layer.bounds = PixelRect{};
     return layer;
@@ -341,6 +465,12 @@ SoftwareRenderer::MaskLayer SoftwareRenderer::takeMaskBuffer()
 void SoftwareRenderer::beginMask(float alphaThreshold)
 {
     if (!isValid()) return;
+    if (_recording) {
+        Command c{Command::BeginMask};
+        c.threshold = alphaThreshold;
+        _commands.push_back(std::move(c));
+        return;
+    }
     if (_stencil.depth++ > 0) {
         // A clipping node inside a stencil: its own stencil only adds to the
         // mask being recorded.
@@ -353,8 +483,14 @@ void SoftwareRenderer::beginMask(float alphaThreshold)
 
 void SoftwareRenderer::endMask(bool inverted)
 {
+    if (_recording) {
+        Command c{Command::EndMask};
+        c.inverted = inverted;
+        _commands.push_back(std::move(c));
+        return;
+    }
     if (_stencil.depth == 0) {
-        if (isValid()) log("SoftwareRenderer::endMask: no mask begun");
+        if (isValid() && speaks()) log("SoftwareRenderer::endMask: no mask begun");
         return;
     }
     if (--_stencil.depth > 0) return;
@@ -363,10 +499,11 @@ void SoftwareRenderer::endMask(bool inverted)
 
     const MaskLayer* outer = activeMask();
     PixelRect region = outer ? outer->bounds : PixelRect{0, 0, _width, _height};
+    if (_borrowed) region = intersect(region, PixelRect{0, _bandY0, _width, _bandY1});
     if (!inverted) region = intersect(region, _stencil.mask.bounds);
     if (!region.empty()) {
         for (int y = region.y0; y < region.y1; ++y) {
-            std::size_t row = std::size_t(y) * _width;
+            std::size_t row = maskIndex(0, y);
             const std::uint8_t* def = _stencil.mask.bits.data() + row;
             const std::uint8_t* out = outer ? outer->bits.data() + row : nullptr;
             std::uint8_t* dst = result.bits.data() + row;
@@ -387,8 +524,12 @@ void SoftwareRenderer::endMask(bool inverted)
 
 void SoftwareRenderer::popMask()
 {
+    if (_recording) {
+        _commands.push_back(Command{Command::PopMask});
+        return;
+    }
     if (_masks.empty()) {
-        if (isValid()) log("SoftwareRenderer::popMask: no mask to pop");
+        if (isValid() && speaks()) log("SoftwareRenderer::popMask: no mask to pop");
         return;
     }
     _spareMasks.push_back(std::move(_masks.back()));
@@ -431,6 +572,15 @@ void SoftwareRenderer::recordCoverage(const Span& sp)
 void SoftwareRenderer::drawQuad(const Texture2D& texture, const Quad& quad, Color4B color, BlendFunc blend)
 {
     if (!isValid() || !checkTexture(texture)) return;
+    if (_recording) {
+        Command c{Command::DrawQuad};
+        c.texture = const_cast<Texture2D*>(&texture);
+        c.quad = quad;
+        c.color = color;
+        c.blend = blend;
+        _commands.push_back(std::move(c));
+        return;
+    }
     const bool defining = _stencil.depth > 0;
     if (!defining && color.a == 0 && blend == BlendFunc::ALPHA_PREMULTIPLIED) return;
 
@@ -447,6 +597,9 @@ void SoftwareRenderer::drawQuad(const Texture2D& texture, const Quad& quad, Colo
     Sampling base;
     base.texels = texture.getData();
     base.width = tw;
+    if (_scratch.size() < std::size_t(tw) + 64) _scratch.resize(std::size_t(tw) + 64);
+    base.scratch = _scratch.data();
+    base.scratchSize = int(_scratch.size());
     {
         double minU = uvs[0].x, maxU = uvs[0].x, minV = uvs[0].y, maxV = uvs[0].y;
         for (int i = 1; i < 4; ++i) {
@@ -455,8 +608,15 @@ void SoftwareRenderer::drawQuad(const Texture2D& texture, const Quad& quad, Colo
             minV = std::min<double>(minV, uvs[i].y);
             maxV = std::max<double>(maxV, uvs[i].y);
         }
-        auto lo = [](double v, int n) { return clampInt(int(std::floor(std::clamp(v + 1e-3, -1.0, double(n)))), 0, n - 1); };
-        auto hi = [](double v, int n) { return clampInt(int(std::ceil(std::clamp(v - 1e-3, -1.0, double(n)))) - 1, 0, n - 1); };
+        // Whole texels covered, give or take a rounding error; within
+        // [-1, n] a truncation stands in for floor before the clamp.
+        auto lo = [](double v, int n) { return clampInt(int(std::clamp(v + 1e-3, -1.0, double(n))), 0, n - 1); };
+        auto hi = [](double v, int n) {
+            double c = std::clamp(v - 1e-3, -1.0, double(n));
+            int up = int(c);
+            if (double(up) < c) ++up;  // ceil
+            return clampInt(up - 1, 0, n - 1);
+        };
         base.bx0 = lo(minU, tw);
         base.bx1 = std::max(base.bx0, hi(maxU, tw));
         base.by0 = lo(minV, th);
@@ -514,14 +674,21 @@ void SoftwareRenderer::drawQuad(const Texture2D& texture, const Quad& quad, Colo
         map.v = toFixed32(v0 + dvdx * (map.originX + 0.5) + dvdy * 0.5 - half, FAR);
         map.uy = toFixed32(dudy, STEP);
         map.vy = toFixed32(dvdy, STEP);
-        map.dU = std::int32_t(std::lround(std::clamp(dudx, -STEP, STEP) * 65536.0));
-        map.dV = std::int32_t(std::lround(std::clamp(dvdx, -STEP, STEP) * 65536.0));
+        map.dU = std::int32_t(roundToInt64(std::clamp(dudx, -STEP, STEP) * 65536.0));
+        map.dV = std::int32_t(roundToInt64(std::clamp(dvdx, -STEP, STEP) * 65536.0));
         s.dU = map.dU;
         s.dV = map.dV;
         const bool rowsInOrder = !s.bilinear && s.dU == 65536 && s.dV == 0;
 
-        const TexturedSpanFn blendIn = direct ? k.textured[s.bilinear][modulating][blendKind] : nullptr;
-        const TexturedSpanFn fetch = k.textured[s.bilinear][modulating][int(SpanBlend::Store)];
+        // Upright bilinear quads blend each texel row pair once a span
+        // (unless squeezed to under half size, where most of that work
+        // would go to columns no pixel reads).
+        const bool alongRow = s.bilinear && s.dV == 0 && std::abs(s.dU) <= 2 * 65536;
+        auto kernelFor = [&](int kind) {
+            return alongRow ? k.alongRow[modulating][kind] : k.textured[s.bilinear][modulating][kind];
+        };
+        const TexturedSpanFn blendIn = direct ? kernelFor(blendKind) : nullptr;
+        const TexturedSpanFn fetch = kernelFor(int(SpanBlend::Store));
         convexSpans(p, n, clip, _spans);
         for (const Span& sp : _spans) {
             const int count = sp.x1 - sp.x0;
@@ -539,7 +706,7 @@ void SoftwareRenderer::drawQuad(const Texture2D& texture, const Quad& quad, Colo
             std::uint32_t* src = _row.data();
             fetch(nullptr, src, count, s, U, V, mod);
             if (defining) {
-                std::uint8_t* bits = _stencil.mask.bits.data() + std::size_t(sp.y) * _width + sp.x0;
+                std::uint8_t* bits = _stencil.mask.bits.data() + maskIndex(sp.x0, sp.y);
                 const bool all = _stencil.threshold >= 1.0f;
                 const float limit = _stencil.threshold * 255.0f;
                 bool any = false;
@@ -552,7 +719,7 @@ void SoftwareRenderer::drawQuad(const Texture2D& texture, const Quad& quad, Colo
                 if (any) recordCoverage(sp);
                 continue;
             }
-            const std::uint8_t* maskRow = mask ? mask->bits.data() + std::size_t(sp.y) * _width + sp.x0 : nullptr;
+            const std::uint8_t* maskRow = mask ? mask->bits.data() + maskIndex(sp.x0, sp.y) : nullptr;
             combineAny(k, dst, src, count, maskRow, blend, writeMask);
         }
     };
@@ -578,6 +745,16 @@ void SoftwareRenderer::drawQuad(const Texture2D& texture, const Quad& quad, Colo
 void SoftwareRenderer::drawPolygon(const Vec2* points, int count, Color4F fill, BlendFunc blend)
 {
     if (!isValid() || !points || count < 3) return;
+    if (_recording) {
+        Command c{Command::DrawPolygon};
+        c.first = int(_recordedPoints.size());
+        c.count = count;
+        c.fill = fill;
+        c.blend = blend;
+        _recordedPoints.insert(_recordedPoints.end(), points, points + count);
+        _commands.push_back(std::move(c));
+        return;
+    }
     const bool defining = _stencil.depth > 0;
     std::vector<PixelPoint> px(count);
     for (int i = 0; i < count; ++i) {
@@ -592,7 +769,7 @@ void SoftwareRenderer::drawPolygon(const Vec2* points, int count, Color4F fill, 
         if (_stencil.threshold < 1.0f && !(std::clamp(fill.a, 0.0f, 1.0f) > _stencil.threshold)) return;
         polygonSpans(px.data(), count, clip, _spans);
         for (const Span& sp : _spans) {
-            std::memset(_stencil.mask.bits.data() + std::size_t(sp.y) * _width + sp.x0, 1, std::size_t(sp.x1 - sp.x0));
+            std::memset(_stencil.mask.bits.data() + maskIndex(sp.x0, sp.y), 1, std::size_t(sp.x1 - sp.x0));
             recordCoverage(sp);
         }
         return;
@@ -623,7 +800,7 @@ void SoftwareRenderer::drawPolygon(const Vec2* points, int count, Color4F fill, 
         } else if (solid) {
             k.solid(dst, n, sourceTerm, dstFactor);
         } else {
-            const std::uint8_t* maskRow = mask ? mask->bits.data() + std::size_t(sp.y) * _width + sp.x0 : nullptr;
+            const std::uint8_t* maskRow = mask ? mask->bits.data() + maskIndex(sp.x0, sp.y) : nullptr;
             combineAny(k, dst, _row.data(), n, maskRow, blend, writeMask);
         }
     }

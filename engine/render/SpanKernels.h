@@ -30,6 +30,10 @@ struct Sampling {
     // Nearest with texels 1:1 along rows (dU one texel, dV none), the
     // span inside the rectangle: rows are read straight.
     bool contiguous = false;
+    // Room for a row of texels and a window beyond (width + 64) for the
+    // upright loops.
+    std::uint32_t* scratch = nullptr;
+    int scratchSize = 0;
 };
 
 // How a span's sampled (and tinted) pixels meet the destination: the three
@@ -50,6 +54,11 @@ using CombineSpanFn = void (*)(std::uint8_t* dst, const std::uint32_t* src, int 
 struct SpanKernels {
     // [bilinear][tinted][blend]
     TexturedSpanFn textured[2][2][SPAN_BLENDS];
+    // Bilinear spans along a texel row (dV = 0: upright, maybe scaled or
+    // mirrored): the span's two texel rows are blended once into scratch,
+    // then its pixels blend between neighbouring columns, both steps
+    // rounded (PixelMath.h lerp). [tinted][blend]
+    TexturedSpanFn alongRow[2][SPAN_BLENDS];
     // [blend]: Over, Alpha, Additive, and Store meaning a plain copy.
     CombineSpanFn combine[SPAN_BLENDS];
     // count pixels set to c.
@@ -66,6 +75,9 @@ namespace isa_sse2 {
 extern const SpanKernels kernels;
 }
 namespace isa_avx2 {
+extern const SpanKernels kernels;
+}
+namespace isa_avx512 {
 extern const SpanKernels kernels;
 }
 

@@ -43,9 +43,12 @@ static inline bool within(I32 a, std::int32_t lo, std::int32_t hi)
                                   _mm256_cmpgt_epi32(_mm256_set1_epi32(hi + 1), a.v));
     return _mm256_movemask_epi8(in) == -1;
 }
+// x + y * width in one multiply-add of 16-bit pairs (texel offsets:
+// x, y and width all within 0..32767).
 static inline I32 offsetOf(I32 x, I32 y, std::int32_t width)
 {
-    return {_mm256_add_epi32(_mm256_mullo_epi32(y.v, _mm256_set1_epi32(width)), x.v)};
+    return {_mm256_madd_epi16(_mm256_or_si256(x.v, _mm256_slli_epi32(y.v, 16)),
+                              _mm256_set1_epi32(int(std::uint32_t(width) << 16 | 1u)))};
 }
 
 static inline int loadInt(const std::uint8_t* p)
@@ -77,6 +80,7 @@ static inline void storePx(void* p, Px x, int left)
         _mm256_maskstore_epi32(static_cast<int*>(p), lanesBelow(left), x.v);
 }
 static inline Px splatPx(std::uint32_t c) { return {_mm256_set1_epi32(int(c))}; }
+static inline Px bitAnd(Px a, Px b) { return {_mm256_and_si256(a.v, b.v)}; }
 static inline Px bitOr(Px a, Px b) { return {_mm256_or_si256(a.v, b.v)}; }
 
 static inline bool allClear(Px x, int left)
@@ -131,6 +135,54 @@ static inline Px bilerp(Px t00, Px t01, Px t10, Px t11, I32 fx, I32 fy)
         return _mm256_srli_epi16(sum, 8);
     };
     return {_mm256_packus_epi16(half(low16, spreadLo), half(high16, spreadHi))};
+}
+
+static inline Px lerp(Px a, Px b, I32 f)
+{
+    const __m256i g = _mm256_packs_epi32(f.v, f.v);
+    const __m256i c256 = _mm256_set1_epi16(256), c128 = _mm256_set1_epi16(128);
+    auto half = [&](__m256i x, __m256i y, __m256i w) {
+        return _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, _mm256_sub_epi16(c256, w)), _mm256_mullo_epi16(y, w)),
+                             c128),
+            8);
+    };
+    return {_mm256_packus_epi16(half(low16(a.v), low16(b.v), spreadLo(g)), half(high16(a.v), high16(b.v), spreadHi(g)))};
+}
+
+static inline long long loadPair(const std::uint8_t* p)
+{
+    long long v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The texel at each offset and the one after it: one 8-byte load a lane,
+// sorted into first and second texels with one shuffle each.
+static inline void gatherPairs(const std::uint8_t* texels, I32 off, Px& first, Px& second)
+{
+    alignas(32) std::int32_t o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), off.v);
+    auto at = [&](int k) { return loadPair(texels + std::ptrdiff_t(o[k]) * 4); };
+    const __m256 a = _mm256_castsi256_ps(_mm256_setr_epi64x(at(0), at(1), at(4), at(5)));
+    const __m256 b = _mm256_castsi256_ps(_mm256_setr_epi64x(at(2), at(3), at(6), at(7)));
+    first = {_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)))};
+    second = {_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)))};
+}
+
+// base[idx] and base[idx + 1] for idx within [0, 14]: the sixteen texels
+// from base in two registers, each lane picked by permutes.
+static inline void nearPairs(const std::uint8_t* base, I32 idx, Px& first, Px& second)
+{
+    const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+    const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32));
+    const __m256i seven = _mm256_set1_epi32(7);
+    auto pick = [&](__m256i i) {
+        return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(w0, i), _mm256_permutevar8x32_epi32(w1, i),
+                                  _mm256_cmpgt_epi32(i, seven));
+    };
+    first = {pick(idx.v)};
+    second = {pick(_mm256_add_epi32(idx.v, _mm256_set1_epi32(1)))};
 }
 
 struct Tint {

@@ -95,6 +95,11 @@ static inline Px splatPx(std::uint32_t c)
     return r;
 }
 
+static inline Px bitAnd(Px a, Px b)
+{
+    for (int k = 0; k < W; ++k) a.v[k] &= b.v[k];
+    return a;
+}
 static inline Px bitOr(Px a, Px b)
 {
     for (int k = 0; k < W; ++k) a.v[k] |= b.v[k];
@@ -121,6 +126,26 @@ static inline Px bilerp(Px t00, Px t01, Px t10, Px t11, I32 fx, I32 fy)
     for (int k = 0; k < W; ++k)
         r.v[k] = pixel::bilerp(t00.v[k], t01.v[k], t10.v[k], t11.v[k], std::uint32_t(fx.v[k]), std::uint32_t(fy.v[k]));
     return r;
+}
+
+static inline Px lerp(Px a, Px b, I32 f)
+{
+    for (int k = 0; k < W; ++k) a.v[k] = pixel::lerp(a.v[k], b.v[k], std::uint32_t(f.v[k]));
+    return a;
+}
+
+// The texel at each offset and the one after it.
+static inline void gatherPairs(const std::uint8_t* texels, I32 off, Px& first, Px& second)
+{
+    first = gather(texels, off, 0);
+    second = gather(texels, off, 1);
+}
+
+// base[idx] and base[idx + 1] for idx within [0, 2W - 2]: texels close
+// together, as along an upright row.
+static inline void nearPairs(const std::uint8_t* base, I32 idx, Px& first, Px& second)
+{
+    gatherPairs(base, idx, first, second);
 }
 
 struct Tint {

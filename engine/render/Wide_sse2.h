@@ -88,6 +88,7 @@ static inline void storePx(void* p, Px x, int left)
     std::memcpy(p, v, std::size_t(left) * 4);
 }
 static inline Px splatPx(std::uint32_t c) { return {_mm_set1_epi32(int(c))}; }
+static inline Px bitAnd(Px a, Px b) { return {_mm_and_si128(a.v, b.v)}; }
 static inline Px bitOr(Px a, Px b) { return {_mm_or_si128(a.v, b.v)}; }
 
 static inline bool allClear(Px x, int left)
@@ -139,6 +140,40 @@ static inline Px bilerp(Px t00, Px t01, Px t10, Px t11, I32 fx, I32 fy)
         return _mm_srli_epi16(sum, 8);
     };
     return {_mm_packus_epi16(half(low16, spreadLo), half(high16, spreadHi))};
+}
+
+static inline Px lerp(Px a, Px b, I32 f)
+{
+    const __m128i g = _mm_packs_epi32(f.v, f.v);
+    const __m128i c256 = _mm_set1_epi16(256), c128 = _mm_set1_epi16(128);
+    auto half = [&](__m128i x, __m128i y, __m128i w) {
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(c256, w)), _mm_mullo_epi16(y, w)), c128), 8);
+    };
+    return {_mm_packus_epi16(half(low16(a.v), low16(b.v), spreadLo(g)), half(high16(a.v), high16(b.v), spreadHi(g)))};
+}
+
+static inline long long loadPair(const std::uint8_t* p)
+{
+    long long v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The texel at each offset and the one after it: one 8-byte load a lane.
+static inline void gatherPairs(const std::uint8_t* texels, I32 off, Px& first, Px& second)
+{
+    alignas(16) std::int32_t o[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(o), off.v);
+    auto at = [&](int k) { return loadPair(texels + std::ptrdiff_t(o[k]) * 4); };
+    const __m128 a = _mm_castsi128_ps(_mm_set_epi64x(at(1), at(0))), b = _mm_castsi128_ps(_mm_set_epi64x(at(3), at(2)));
+    first = {_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)))};
+    second = {_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)))};
+}
+
+static inline void nearPairs(const std::uint8_t* base, I32 idx, Px& first, Px& second)
+{
+    gatherPairs(base, idx, first, second);
 }
 
 struct Tint {

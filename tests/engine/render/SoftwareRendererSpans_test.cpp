@@ -166,6 +166,8 @@ void drawEverySpanKind(SoftwareRenderer& r, Texture2D& texture, Texture2D& noise
         {{24, 24}, 30, 21, 17}, {{5, 40}, 18, 12, 63},   {{44, 6}, 25, 25, -40},      {{20.5f, 30.5f}, 13, 9, 0},
         {{30, 12}, 9, 13, 90},  {{20, 14}, 13, 9, 0},    {{12, 14}, 3.5f, 2.5f, 33}, {{-3, 20}, 20, 7, 5},
         {{36, 34}, 6.5f, 40, 110}, {{24, 20}, 47, 13, 0}, {{26, 38}, 19.5f, 7, 0},   {{40, 40}, 1, 1, 0},
+        // Upright: mirrored, half a turn, squeezed to just over half size.
+        {{30, 26}, -21, 15, 0},   {{34, 16}, 22, 14, 180}, {{14, 34}, 15, 11, 0},
     };
     const BlendFunc blends[] = {BlendFunc::ALPHA_PREMULTIPLIED, BlendFunc::ALPHA_NON_PREMULTIPLIED,
                                 BlendFunc::ADDITIVE, BlendFunc::DISABLE,
@@ -224,7 +226,7 @@ std::vector<std::uint8_t> pixelsAt(RenderIsa isa, Texture2D& texture, Texture2D&
     SoftwareRenderer r(kSide, kSide);
     std::vector<std::uint8_t> frames;
     drawEverySpanKind(r, texture, noise, [&] { frames.insert(frames.end(), r.getPixels(), r.getPixels() + kSide * kSide * 4); });
-    setRenderIsaLimit(RenderIsa::Avx2);
+    setRenderIsaLimit(RenderIsa::Avx512);
     return frames;
 }
 
@@ -245,7 +247,7 @@ TEST_F(RendererSpansTest, EveryInstructionSetGivesTheSamePixels)
             if (std::memcmp(last + i * 4, background.getPixels() + i * 4, 4) != 0) ++changed;
         EXPECT_GT(changed, kSide * kSide * 3 / 4);
     }
-    for (RenderIsa isa : {RenderIsa::Sse2, RenderIsa::Avx2}) {
+    for (RenderIsa isa : {RenderIsa::Sse2, RenderIsa::Avx2, RenderIsa::Avx512}) {
         if (bestRenderIsa() < isa) {
             std::printf("%s: not available in this build or on this processor\n", renderIsaName(isa));
             continue;
