@@ -10,6 +10,7 @@
 #include "engine/nodes/Sprite.h"
 
 #include <ctime>
+#include <limits>
 #include <random>
 
 using namespace engine;
@@ -146,3 +147,5 @@ int PLUtil::randomInt(int a, int b)
     std::uniform_int_distribution<int> distribution(a, b);
     return distribution(generator);
 }
+
+int PLUtil::nextCount(int count) { return count < std::numeric_limits<int>::max() ? count + 1 : count; }

@@ -66,4 +66,7 @@ public:
     // a when a >= b; otherwise uniform in [a, b] from a freshly seeded
     // 32-bit Mersenne Twister.
     static int randomInt(int a, int b);
+
+    // count + 1, but a stored counter already at the largest int stays there.
+    static int nextCount(int count);
 };

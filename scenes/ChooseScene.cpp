@@ -506,7 +506,7 @@ void ChooseScene::onEnterTransitionDidFinish()
     UserDefault* store = settings();
     if (store->getIntegerForKey(PLKeys::kProgression) > kRateFromProgression) {
         const int count = store->getIntegerForKey(PLKeys::kChooseSceneCounter);
-        store->setIntegerForKey(PLKeys::kChooseSceneCounter, count + 1);
+        store->setIntegerForKey(PLKeys::kChooseSceneCounter, PLUtil::nextCount(count));
         store->flush();
         if (count % kReviewPromptEvery == 0 && !store->getBoolForKey(PLKeys::kNextLevel))
             scheduleOnce([this](float) { showReviewPrompt(); }, kReviewPromptDelay, "showReviewPrompt");

@@ -160,7 +160,7 @@ void IntroScene::onEnterTransitionDidFinish()
     const int entered = settings->getIntegerForKey(PLKeys::kIntroSceneEnteredCount);
     if (entered != 0) PLSlide::show(this);
     if (_menu) _menu->setTouchEnabled(true);
-    settings->setIntegerForKey(PLKeys::kIntroSceneEnteredCount, entered + 1);
+    settings->setIntegerForKey(PLKeys::kIntroSceneEnteredCount, PLUtil::nextCount(entered));
 }
 
 void IntroScene::menuCloseCallback(Ref* sender)

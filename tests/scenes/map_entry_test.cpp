@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -81,6 +82,18 @@ TEST_F(MapEntryTest, NoRatePromptBackFromALevelOrBeforeTheFourthLevel)
     h().advance(0.5);
     EXPECT_EQ(h().countLog(kPrompt), 0);
     EXPECT_EQ(store()->getIntegerForKey("chooseSceneCounter"), 1);
+}
+
+TEST_F(MapEntryTest, TheVisitCounterStopsAtTheLargestInteger)
+{
+    const int largest = std::numeric_limits<int>::max();
+    openMap({.progression = 4, .previewNumber = 1, .introSequenceDone = true, .chooseSceneCounter = largest});
+    h().advance(0.5);
+    EXPECT_EQ(store()->getIntegerForKey("chooseSceneCounter"), largest);
+    EXPECT_EQ(h().countLog(kPrompt), 0) << "the largest int is no multiple of five";
+    enterAgain();
+    h().advance(0.5);
+    EXPECT_EQ(store()->getIntegerForKey("chooseSceneCounter"), largest);
 }
 
 TEST_F(MapEntryTest, LeavingWithinAQuarterSecondDropsThePrompt)

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,18 @@ TEST_F(TitleTest, TheSlideUpAdIsAskedForOnlyFromTheSecondVisit)
     openTitle();
     EXPECT_EQ(h().countLog("PLSlide::show"), 2);
     EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey(PLKeys::kIntroSceneEnteredCount), 3);
+}
+
+TEST_F(TitleTest, TheVisitCounterStopsAtTheLargestInteger)
+{
+    const int largest = std::numeric_limits<int>::max();
+    UserDefault::getInstance()->setIntegerForKey(PLKeys::kIntroSceneEnteredCount, largest);
+    openTitle();
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey(PLKeys::kIntroSceneEnteredCount), largest);
+    EXPECT_EQ(h().countLog("PLSlide::show"), 1);
+    openTitle();
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey(PLKeys::kIntroSceneEnteredCount), largest);
+    EXPECT_EQ(h().countLog("PLSlide::show"), 2);
 }
 
 class TitleSlideUpTest : public TitleTest, public ::testing::WithParamInterface<Device> {
