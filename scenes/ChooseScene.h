@@ -53,6 +53,7 @@ public:
     static constexpr int kHandZ = 500;
     static constexpr int kSpotlightZ = 500;
     static constexpr int kIntroZ = 501;
+    static constexpr int kBounceActionTag = 7001;
 
     static constexpr int kLevelCount = 8;
     static constexpr int kPathPointCount = 24;
@@ -131,8 +132,8 @@ public:
     engine::Node* getSpotlight() const { return _spotlight; }
     engine::Sprite* getIntroOpening() const { return _introOpening; }
     engine::MenuItem* getIntroContinueButton() const { return _introContinue; }
-    engine::Sprite* getFish(int which) const { return which == 1 ? _fish1 : which == 2 ? _fish2 : nullptr; }
-    engine::Sprite* getTree(int which) const { return which == 1 ? _tree1 : which == 2 ? _tree2 : nullptr; }
+    engine::Sprite* getFish(int which) const { return which == 1 || which == 2 ? _fish[which - 1] : nullptr; }
+    engine::Sprite* getTree(int which) const { return which == 1 || which == 2 ? _trees[which - 1] : nullptr; }
     engine::Sprite* getToyStoreMiddle() const { return _toyStoreMiddle; }
     engine::ParticleSystem* getConfetti(int which) const;
     // Seconds between the jumps of fish 1 or 2, drawn once when built.
@@ -151,6 +152,13 @@ private:
     void buildScenery();
     void buildLevelMenus();
     void bounceSender(engine::Node* sender);
+    // A map button's bounce is stopped before it ends: the guard is cleared
+    // and the button is put back at its scale.
+    void cutBounceShort(engine::Node* node);
+    // A tap on a tree that is not bouncing yet starts its bounce.
+    bool bounceTreeAt(const engine::Vec2& point);
+    void jumpFish(std::size_t which);
+    void fishJumpDone(std::size_t which);
     void setMenusTouchEnabled(bool enabled);
     engine::ParticleSystem* loadParticles(const std::string& file);
     // Level 1 to 8 of a preview tag, 0 for none.
@@ -171,13 +179,11 @@ private:
     std::vector<engine::Sprite*> _locks;
     engine::Sprite* _factory = nullptr;
     engine::Sprite* _hydrant = nullptr;
-    engine::Sprite* _tree1 = nullptr;
-    engine::Sprite* _tree2 = nullptr;
+    std::array<engine::Sprite*, 2> _trees{};
     engine::Sprite* _toyStoreMiddle = nullptr;
     engine::ParticleSystem* _confetti1 = nullptr;
     engine::ParticleSystem* _confetti2 = nullptr;
-    engine::Sprite* _fish1 = nullptr;
-    engine::Sprite* _fish2 = nullptr;
+    std::array<engine::Sprite*, 2> _fish{};
     std::array<engine::ParticleSystem*, 4> _splashes{};
     engine::Sprite* _hand = nullptr;
     engine::Node* _spotlight = nullptr;
@@ -194,7 +200,7 @@ private:
     bool _moving = false;
     bool _forward = true;
     bool _buttonBouncing = false;
-    bool _tree1Bouncing = false;
-    bool _tree2Bouncing = false;
+    float _bounceRestScale = 1;
+    std::array<bool, 2> _treeBouncing{};
     bool _cleanedUp = false;
 };

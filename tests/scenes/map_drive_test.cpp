@@ -323,6 +323,36 @@ TEST_F(MapDriveTest, SecondTapDuringTheBounceOnlyTogglesThePreview)
     EXPECT_EQ(h().audio().countOf(Op::PlayEffect, "audio/UI_ButtonPush.mp3"), 2u);
 }
 
+TEST_F(MapDriveTest, ABounceCutShortByHidingItsPreviewLetsTheNextTapBounce)
+{
+    // Level 5 is locked: its preview does nothing but bounce; the tap on
+    // button 4 hides that preview while it still bounces.
+    openMap({.progression = 3, .previewNumber = 5, .ambulancePosition = 6, .introSequenceDone = true});
+    h().advance(0.5);
+    Node* preview5 = h().nodeNamed("map/previews/preview5");
+    Node* button4 = h().nodeNamed("map/levels/level4");
+    Node* button2 = h().nodeNamed("map/levels/level2");
+    ASSERT_TRUE(preview5 && button4 && button2);
+    ASSERT_TRUE(preview5->isVisible());
+    const float previewScale = preview5->getScale();
+    tapNode(preview5);
+    h().advance(0.05);
+    tapNode(button4);
+    h().advance(1.0);
+    EXPECT_FALSE(preview5->isVisible());
+    EXPECT_FLOAT_EQ(preview5->getScale(), previewScale) << "the hidden preview is not left squashed";
+
+    const float scale = button2->getScale();
+    tapNode(button2);
+    float lowest = scale;
+    for (int i = 0; i < 30; ++i) {
+        h().frame();
+        lowest = std::min(lowest, button2->getScale());
+    }
+    EXPECT_NEAR(lowest, scale - 0.2f, 0.05f) << "the map's buttons bounce again";
+    EXPECT_FLOAT_EQ(button2->getScale(), scale);
+}
+
 TEST_F(MapDriveTest, EverySoundTheMapPlaysIsInTheAssets)
 {
     ChooseScene* m = openMap({.progression = 9, .previewNumber = 1, .ambulancePosition = 6, .introSequenceDone = true});

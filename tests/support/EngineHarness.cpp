@@ -162,6 +162,37 @@ Node* EngineHarness::findByTag(int tag, Node* root) const
     return nullptr;
 }
 
+namespace {
+Node* childNamed(const Node* parent, std::string_view name)
+{
+    for (Node* child : parent->getChildren())
+        if (child->getName() == name) return child;
+    return nullptr;
+}
+
+Node* searchNamed(Node* root, std::string_view name)
+{
+    for (Node* child : root->getChildren()) {
+        if (child->getName() == name) return child;
+        if (Node* found = searchNamed(child, name)) return found;
+    }
+    return nullptr;
+}
+}
+
+Node* EngineHarness::nodeNamed(std::string_view path) const
+{
+    Node* node = runningScene();
+    if (!node || path.empty()) return nullptr;
+    if (path.find('/') == std::string_view::npos) return searchNamed(node, path);
+    while (node && !path.empty()) {
+        const std::size_t slash = path.find('/');
+        node = childNamed(node, path.substr(0, slash));
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    return node;
+}
+
 RecordingAudioEngine& EngineHarness::audio() const
 {
     return *static_cast<RecordingAudioEngine*>(AudioEngine::getInstance());
