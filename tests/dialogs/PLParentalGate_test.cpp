@@ -3,6 +3,7 @@
 // and checks, and what a client gets back. A full-screen button under the
 // gate shows whether a touch got past it.
 
+#include "app/GameApplication.h"
 #include "app/PLEvents.h"
 #include "app/PLKeys.h"
 #include "dialogs/PLParentalGate.h"
@@ -11,6 +12,7 @@
 #include "engine/director/Director.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/nodes/Layer.h"
+#include "engine/nodes/LayerColor.h"
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/Scene.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -183,6 +186,7 @@ TEST_P(ParentalGateRefusalTest, NeverCallsTheDelegate)
 {
     const GestureCase& c = GetParam();
     gate->show();
+    h().advance(PLParentalGate::kPromptSettleTime);
     std::vector<Vec2> starts;
     for (const Vec2& s : c.starts) starts.push_back(centre() + s);
     swipe(starts, c.travels, c.seconds);
@@ -218,11 +222,79 @@ INSTANTIATE_TEST_SUITE_P(
                     {Vec2(-30, 50), Vec2(0, 50), Vec2(30, 50)},
                     {Vec2(0, -120), Vec2(0, -120), Vec2(0, -120)},
                     0.25, true, false},
+        GestureCase{"TwoFingersDownBesideARestingThird",
+                    {Vec2(-30, 50), Vec2(30, 50), Vec2(0, -150)},
+                    {Vec2(0, -120), Vec2(0, -120), Vec2(0, 0)},
+                    0.25, true, false},
         GestureCase{"TwoFingersDownTooSlowly", {Vec2(-30, 50), Vec2(30, 50)}, {Vec2(0, -120), Vec2(0, -120)}, 2.5,
                     false, false},
         GestureCase{"TapInsideThePicture", {Vec2(10, 10)}, {Vec2(0, 0)}, 0.05, false, false},
         GestureCase{"TapOutsideThePicture", {Vec2(0, -200)}, {Vec2(3, 2)}, 0.05, false, true}),
     [](const ::testing::TestParamInfo<GestureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ParentalGateTest, TheSwipeCountsEveryFingerThatWasDown)
+{
+    struct Case {
+        const char* name;
+        std::vector<Vec2> starts;
+        std::vector<Vec2> travels;
+        int direction;
+        int touches;
+    };
+    const Vec2 down(0, -120), still(0, 0);
+    const Case cases[] = {
+        {"two down", {Vec2(-30, 50), Vec2(30, 50)}, {down, down}, PLSwipe::kDirectionDown, 2},
+        {"two down, one resting", {Vec2(-30, 50), Vec2(30, 50), Vec2(0, -150)}, {down, down, still},
+         PLSwipe::kDirectionNone, 3},
+        {"one down, one resting", {Vec2(-30, 50), Vec2(30, 50)}, {down, still}, PLSwipe::kDirectionNone, 2},
+    };
+    for (const Case& c : cases) {
+        posted.clear();
+        gate->show();
+        std::vector<Vec2> starts;
+        for (const Vec2& start : c.starts) starts.push_back(centre() + start);
+        swipe(starts, c.travels);
+        ASSERT_EQ(posted.size(), 1u) << c.name;
+        EXPECT_EQ(posted[0].direction, c.direction) << c.name;
+        EXPECT_EQ(posted[0].touches, c.touches) << c.name;
+    }
+    EXPECT_EQ(seen.granted, std::vector<int>{kItem}) << "only the two fingers alone pass";
+}
+
+TEST_F(ParentalGateTest, ATapThatBeganBeforeThePromptSettledDoesNotCancelIt)
+{
+    const Vec2 outside = centre() + Vec2(0, -200);
+    gate->show();
+    h().tap(outside);   // the second tap of a double tap on the asking button
+    EXPECT_TRUE(gate->isPromptShowing());
+    EXPECT_EQ(seen.buttonTaps, 0) << "still taken by the prompt";
+
+    h().advance(PLParentalGate::kPromptSettleTime);
+    h().tap(outside);
+    EXPECT_FALSE(gate->isPromptShowing());
+    EXPECT_EQ(h().countLog("Prompt Cancelled"), 1);
+}
+
+TEST_F(ParentalGateTest, ThePromptDimsTheScreenBelowIt)
+{
+    LayerColor* backdrop = gate->getBackdrop();
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_EQ(backdrop->getOpacity(), 0);
+    gate->show();
+    EXPECT_EQ(backdrop->getOpacity(), PLParentalGate::kBackdropDimOpacity);
+    EXPECT_EQ(backdrop->getColor(), Color3B(0, 0, 0));
+    // It covers the visible screen, under the instruction.
+    const Rect visible(Director::getInstance()->getVisibleOrigin(), Director::getInstance()->getVisibleSize());
+    const Vec2 lowerLeft = backdrop->convertToWorldSpace(Vec2());
+    EXPECT_EQ(lowerLeft, visible.origin);
+    EXPECT_EQ(backdrop->getContentSize(), visible.size);
+    EXPECT_LT(backdrop->getZOrder(), picture()->getZOrder());
+
+    h().advance(PLParentalGate::kPromptSettleTime);
+    h().tap(centre() + Vec2(0, -200));
+    EXPECT_FALSE(gate->isPromptShowing());
+    EXPECT_EQ(backdrop->getOpacity(), 0);
+}
 
 TEST_F(ParentalGateTest, AValidSwipeAfterAnInvalidOneStillGrants)
 {
@@ -360,6 +432,31 @@ TEST_F(ParentalGateTest, TheLatestDelegateAndItemIdAreAnswered)
     twoFingersDown();
     EXPECT_TRUE(seen.granted.empty());
     EXPECT_EQ(secondSeen.granted, std::vector<int>{77});
+}
+
+} // namespace
+
+namespace {
+
+// The gate lives as long as the game: it goes when the application does.
+class GateAtExitTest : public testsupport::EngineTest {};
+
+TEST_F(GateAtExitTest, TheApplicationDestroysTheGateAsItEnds)
+{
+    auto app = std::make_unique<GameApplication>();
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    h().frame();
+    Layer* layer = Layer::create();
+    h().runningScene()->addChild(layer);
+    PLParentalGate::sharedInstance()->setParentLayer(layer);
+    ASSERT_NE(PLParentalGate::getInstanceIfExists(), nullptr);
+
+    app.reset();
+    EXPECT_EQ(PLParentalGate::getInstanceIfExists(), nullptr);
+    EXPECT_EQ(layer->getChildrenCount(), 0u) << "it left the layer it was on";
+    NotificationCenter::getInstance()->postNotification(PLEvents::kSwipeGesture,
+                                                        PLSwipe::create(PLSwipe::kDirectionDown, 2));
+    EXPECT_EQ(h().countLog("GOT VALID SWIPE"), 0) << "and no longer observes the swipe event";
 }
 
 } // namespace

@@ -251,10 +251,13 @@ TEST_P(TitleLayoutTest, TheDrawnScreenShowsEachPictureInItsPlace)
     Sprite* gatePicture = PLParentalGate::getInstanceIfExists()->getParentalGate();
     EXPECT_LT(shareNear(canvas, gatePicture, Color3B(0xff, 0xf4, 0xd6)), 0.3);
 
-    // Asked for the privacy page, the instruction covers the middle.
+    // Asked for the privacy page, the instruction covers the middle and
+    // the screen around it is dimmed.
     layer->forParentsButtonPressed();
     canvas.drawTree(h().runningScene());
     EXPECT_GT(shareNear(canvas, gatePicture, Color3B(0xff, 0xf4, 0xd6)), 0.6);
+    const Color4B dimmed = canvas.colorAt(static_cast<int>(frame.width / 2), 8);
+    EXPECT_LT(dimmed.r + dimmed.g + dimmed.b, (top.r + top.g + top.b) * 2 / 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, TitleLayoutTest,
@@ -447,6 +450,7 @@ TEST_F(TitleTest, ThePrivacyPageOpensOnlyPastTheParentalGate)
 
     // A tap outside the instruction closes it; nothing opens, and the bear
     // button under the tap did not get it.
+    h().advance(PLParentalGate::kPromptSettleTime);
     tapNode(layer->getBearButton());
     EXPECT_FALSE(gate->isPromptShowing());
     EXPECT_EQ(privacyPageOpenings(), 0);
@@ -457,6 +461,18 @@ TEST_F(TitleTest, ThePrivacyPageOpensOnlyPastTheParentalGate)
     EXPECT_EQ(privacyPageOpenings(), 1);
     EXPECT_FALSE(gate->isPromptShowing());
     EXPECT_EQ(h().countTrace("analytics ParentalGate_Valid_Swipe"), 1);
+}
+
+TEST_F(TitleTest, ADoubleTapOnForParentsLeavesThePromptOpen)
+{
+    IntroScene* layer = openTitle();
+    tapNode(layer->getForParentsButton());
+    tapNode(layer->getForParentsButton());
+    PLParentalGate* gate = PLParentalGate::getInstanceIfExists();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_TRUE(gate->isPromptShowing());
+    twoFingersDown();
+    EXPECT_EQ(privacyPageOpenings(), 1);
 }
 
 TEST_F(TitleTest, TheGatesAnswerForAnotherItemIsIgnored)
