@@ -218,11 +218,6 @@ MenuItem* ChooseScene::getPreview(int level) const
     return level >= 1 && level <= kLevelCount ? _previews[level - 1] : nullptr;
 }
 
-ParticleSystem* ChooseScene::getConfetti(int which) const
-{
-    return which == 1 ? _confetti1 : which == 2 ? _confetti2 : nullptr;
-}
-
 // Construction -------------------------------------------------------------------
 
 bool ChooseScene::init()
@@ -302,10 +297,8 @@ bool ChooseScene::init()
         moveAmbulanceTo(stopOfLevel(preview));
 
     setTouchEnabled(true);
-    _fish1Interval = uniformBetween(3, 5);
-    _fish2Interval = uniformBetween(3, 5);
-    schedule([this](float) { fish1Jump(); }, _fish1Interval, "fish1Jump");
-    schedule([this](float) { fish2Jump(); }, _fish2Interval, "fish2Jump");
+    schedule([this](float) { fish1Jump(); }, uniformBetween(3, 5), "fish1Jump");
+    schedule([this](float) { fish2Jump(); }, uniformBetween(3, 5), "fish2Jump");
     scheduleUpdate();
 
     events->addObserver(this, PLEvents::kReplaceSceneCalled, [this](Ref*) { doCleanup(); });
@@ -627,8 +620,8 @@ void ChooseScene::moveAmbulanceTo(int stop)
         points.push_back(pathPoint(i));
         if (i == stop) break;
     }
-    _lastDriveDuration = driveDuration(driveLength(from, stop));
-    _ambulance->runAction(Sequence::create({CardinalSplineTo::create(_lastDriveDuration, points, kDriveTension),
+    const float duration = driveDuration(driveLength(from, stop));
+    _ambulance->runAction(Sequence::create({CardinalSplineTo::create(duration, points, kDriveTension),
                                             DelayTime::create(kArrivalPause),
                                             CallFunc::create([this] { destinationReached(); })}));
     _forward = stop >= from;

@@ -11,6 +11,15 @@
 // (its stop). Stops of the levels 1 to 8: 0, 2, 6, 10, 12, 16, 20, 24;
 // a point lookup clamps the index into 0..23, so stop 24 reads point 23.
 //
+// Nodes carry names for finding them from outside (tests, tools): the layer
+// "map"; in it "background" (with "ambulance", "factory", "hydrant",
+// "toyStoreMiddle" with "confetti1"/"confetti2", "tree1"/"tree2",
+// "fish1"/"fish2", "splash1".."splash4"), the menus "levels" ("level1"..
+// "level8", each locked one with a "lock" child, and "maker") and
+// "previews" ("preview1".."preview8" with "bigBalloon" and "smallBalloon"),
+// and on the first visit "introOpening", "introText", "introContinue",
+// "introShade", "spotlight" and "tutorialHand".
+//
 // While the ambulance drives every map button is ignored. The first visit
 // ("introSequenceDone" false, "Progression" at most 1) shows a short
 // introduction, then dims the map around the first patient and points a
@@ -118,37 +127,15 @@ public:
     // How long a drive of that length takes: length / speed, at least the minimum.
     static float driveDuration(float length);
 
-    // What the screen shows ---------------------------------------------------
-    engine::Sprite* getAmbulance() const { return _ambulance; }
-    engine::Sprite* getBackground() const { return _background; }
-    engine::Menu* getLevelMenu() const { return _levelMenu; }
-    engine::Menu* getPreviewMenu() const { return _previewMenu; }
-    // Level 1 to 8; null otherwise.
-    engine::MenuItem* getLevelButton(int level) const;
-    engine::MenuItem* getPreview(int level) const;
-    const std::vector<engine::Sprite*>& getLocks() const { return _locks; }
-    MenuClass* getSettingsMenu() const { return _settingsMenu.get(); }
-    engine::Sprite* getTutorialHand() const { return _hand; }
-    engine::Node* getSpotlight() const { return _spotlight; }
-    engine::Sprite* getIntroOpening() const { return _introOpening; }
-    engine::MenuItem* getIntroContinueButton() const { return _introContinue; }
-    engine::Sprite* getFish(int which) const { return which == 1 || which == 2 ? _fish[which - 1] : nullptr; }
-    engine::Sprite* getTree(int which) const { return which == 1 || which == 2 ? _trees[which - 1] : nullptr; }
-    engine::Sprite* getToyStoreMiddle() const { return _toyStoreMiddle; }
-    engine::ParticleSystem* getConfetti(int which) const;
-    // Seconds between the jumps of fish 1 or 2, drawn once when built.
-    float getFishInterval(int which) const { return which == 1 ? _fish1Interval : _fish2Interval; }
-    bool isMoving() const { return _moving; }
-    bool isForward() const { return _forward; }
-    // Seconds the last drive took (0 before the first).
-    float getLastDriveDuration() const { return _lastDriveDuration; }
-
     ChooseScene();
 
 protected:
     ~ChooseScene() override;
 
 private:
+    // Level 1 to 8; null otherwise.
+    engine::MenuItem* getLevelButton(int level) const;
+    engine::MenuItem* getPreview(int level) const;
     void buildScenery();
     void buildLevelMenus();
     void bounceSender(engine::Node* sender);
@@ -194,9 +181,6 @@ private:
 
     engine::RefPtr<MenuClass> _settingsMenu;
 
-    float _fish1Interval = 0;
-    float _fish2Interval = 0;
-    float _lastDriveDuration = 0;
     bool _moving = false;
     bool _forward = true;
     bool _buttonBouncing = false;

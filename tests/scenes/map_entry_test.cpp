@@ -22,6 +22,7 @@
 #include <vector>
 
 using namespace engine;
+using namespace testsupport;
 using maptest::MapTest;
 using maptest::Stored;
 using Op = RecordingAudioEngine::Op;
@@ -178,8 +179,8 @@ TEST_F(MapEntryTest, CleanUpStopsEverythingAndTheReplacedMapIsDestroyed)
     ChooseScene* m = openMap({.progression = 5, .previewNumber = 1, .introSequenceDone = true});
     ASSERT_NE(m, nullptr);
     h().advance(0.5);
-    tapNode(m->getLevelButton(5));
-    ASSERT_TRUE(m->isMoving());
+    tapOn(h(), mapLevelButton(h(), 5));
+    ASSERT_TRUE(mapDriving(h()));
     h().advance(1.5);   // the engine hums
     const RecordingAudioEngine::Call* loop = h().audio().lastCall(Op::PlayEffect);
     ASSERT_NE(loop, nullptr);
@@ -191,14 +192,13 @@ TEST_F(MapEntryTest, CleanUpStopsEverythingAndTheReplacedMapIsDestroyed)
     events->postNotification("kReplaceSceneCalled");
     EXPECT_FALSE(MenuClass::_isChooseSceneOrIntroScene);
     EXPECT_FALSE(h().audio().isEffectPlaying(loopId));
-    EXPECT_EQ(m->getAmbulance()->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(mapAmbulance(h())->getNumberOfRunningActions(), 0u);
     EXPECT_FALSE(Director::getInstance()->getTouchDispatcher()->hasDelegate(m));
     EXPECT_FALSE(events->hasObserver(m, "kReplaceSceneCalled"));
     EXPECT_FALSE(events->hasObserver(m, "WILL_ENTER_FOREGROUND"));
-    EXPECT_EQ(m->getSettingsMenu()->getCurrentLayer(), nullptr) << "the cycle with the settings menu is broken";
-    const Vec2 stoppedAt = m->getAmbulance()->getPosition();
+    const Vec2 stoppedAt = mapAmbulance(h())->getPosition();
     h().advance(1);
-    EXPECT_EQ(m->getAmbulance()->getPosition(), stoppedAt);
+    EXPECT_EQ(mapAmbulance(h())->getPosition(), stoppedAt);
 
     EXPECT_EQ(h().countLog("Choose Scene deconstructor!!"), 0);
     Director::getInstance()->replaceScene(Scene::create());

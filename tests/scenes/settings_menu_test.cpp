@@ -389,9 +389,10 @@ TEST_F(SettingsMenuTest, HomeOnTheMapPostsTheReplaceCallFirstThenGoesToTheTitle)
     h().runScene(ChooseScene::scene());
     ChooseScene* map = runningLayer<ChooseScene>();
     ASSERT_NE(map, nullptr);
-    MenuClass* menu = map->getSettingsMenu();
-    ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(menu->isOnMap());
+    Node* cog = h().nodeNamed("map/cogMenu/cog");
+    Node* home = h().nodeNamed("map/sideMenu/home");
+    ASSERT_TRUE(cog && home);
+    EXPECT_FLOAT_EQ(cog->getScale(), 0.75f) << "laid out for the map";
 
     bool posted = false;
     bool pendingWhenPosted = true;
@@ -399,9 +400,9 @@ TEST_F(SettingsMenuTest, HomeOnTheMapPostsTheReplaceCallFirstThenGoesToTheTitle)
         posted = true;
         pendingWhenPosted = Director::getInstance()->hasPendingScene();
     });
-    tapNode(menu->getCogButton());
+    tapNode(cog);
     h().advance(0.6);
-    tapNode(menu->getHomeButton());
+    tapNode(home);
     EXPECT_TRUE(posted);
     EXPECT_FALSE(pendingWhenPosted);
     EXPECT_TRUE(h().runningScene()->isTransition());

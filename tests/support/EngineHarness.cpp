@@ -180,9 +180,11 @@ Node* searchNamed(Node* root, std::string_view name)
 }
 }
 
-Node* EngineHarness::nodeNamed(std::string_view path) const
+Node* EngineHarness::nodeNamed(std::string_view path) const { return nodeNamedFrom(runningScene(), path); }
+
+Node* EngineHarness::nodeNamedFrom(Node* root, std::string_view path)
 {
-    Node* node = runningScene();
+    Node* node = root;
     if (!node || path.empty()) return nullptr;
     if (path.find('/') == std::string_view::npos) return searchNamed(node, path);
     while (node && !path.empty()) {
