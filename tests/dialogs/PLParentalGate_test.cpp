@@ -19,6 +19,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/storage/UserDefault.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/GameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@
 #include <vector>
 
 using namespace engine;
+using testsupport::swipe;
+using testsupport::twoFingerSwipeDown;
 
 namespace {
 
@@ -74,7 +77,6 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        PLParentalGate::destroyInstance();
         UserDefault::getInstance()->setBoolForKey(PLKeys::kIsFirebaseEnabled, true);
         Scene* scene = Scene::create();
         client = ClientLayer::create(&seen);
@@ -100,23 +102,6 @@ protected:
         const Size visible = Director::getInstance()->getVisibleSize();
         return Vec2(visible.width / 2, visible.height / 2);
     }
-    // Every finger from its start to start + travel together, one move a
-    // frame over `seconds`, then all lift in the same frame.
-    void swipe(const std::vector<Vec2>& starts, const std::vector<Vec2>& travels, double seconds = 0.25)
-    {
-        for (std::size_t i = 0; i < starts.size(); ++i) h().touchDown(static_cast<int>(i), starts[i]);
-        h().frame();
-        const int steps = std::max(1, static_cast<int>(std::lround(seconds * 60)));
-        for (int s = 1; s <= steps; ++s) {
-            const float t = static_cast<float>(s) / static_cast<float>(steps);
-            for (std::size_t i = 0; i < starts.size(); ++i)
-                h().touchMove(static_cast<int>(i), starts[i] + travels[i] * t);
-            h().frame();
-        }
-        for (std::size_t i = 0; i < starts.size(); ++i) h().touchUp(static_cast<int>(i), starts[i] + travels[i]);
-        h().frame();
-    }
-    void twoFingersDown() { swipe({centre() + Vec2(-30, 50), centre() + Vec2(30, 50)}, {Vec2(0, -120), Vec2(5, -110)}); }
     Sprite* picture() const { return gate->getParentalGate(); }
 
     Seen seen;
@@ -150,7 +135,7 @@ TEST_F(ParentalGateTest, ShowPutsTheInstructionOverTheScreenAndTakesEveryTouch)
 TEST_F(ParentalGateTest, TwoFingersSwipingDownGrantOnceWithTheItemId)
 {
     gate->show();
-    twoFingersDown();
+    twoFingerSwipeDown(h());
 
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].direction, PLSwipe::kDirectionDown);
@@ -165,7 +150,7 @@ TEST_F(ParentalGateTest, TwoFingersSwipingDownGrantOnceWithTheItemId)
     // grants nothing.
     h().tap(centre());
     EXPECT_EQ(seen.buttonTaps, 1);
-    twoFingersDown();
+    twoFingerSwipeDown(h());
     EXPECT_EQ(seen.granted, std::vector<int>{kItem});
 }
 
@@ -189,7 +174,7 @@ TEST_P(ParentalGateRefusalTest, NeverCallsTheDelegate)
     h().advance(PLParentalGate::kPromptSettleTime);
     std::vector<Vec2> starts;
     for (const Vec2& s : c.starts) starts.push_back(centre() + s);
-    swipe(starts, c.travels, c.seconds);
+    swipe(h(), starts, c.travels, c.seconds);
 
     EXPECT_TRUE(seen.granted.empty());
     EXPECT_EQ(seen.buttonTaps, 0);
@@ -253,7 +238,7 @@ TEST_F(ParentalGateTest, TheSwipeCountsEveryFingerThatWasDown)
         gate->show();
         std::vector<Vec2> starts;
         for (const Vec2& start : c.starts) starts.push_back(centre() + start);
-        swipe(starts, c.travels);
+        swipe(h(), starts, c.travels);
         ASSERT_EQ(posted.size(), 1u) << c.name;
         EXPECT_EQ(posted[0].direction, c.direction) << c.name;
         EXPECT_EQ(posted[0].touches, c.touches) << c.name;
@@ -299,9 +284,9 @@ TEST_F(ParentalGateTest, ThePromptDimsTheScreenBelowIt)
 TEST_F(ParentalGateTest, AValidSwipeAfterAnInvalidOneStillGrants)
 {
     gate->show();
-    swipe({centre()}, {Vec2(0, -120)});
+    swipe(h(), {centre()}, {Vec2(0, -120)});
     EXPECT_TRUE(gate->isPromptShowing());
-    twoFingersDown();
+    twoFingerSwipeDown(h());
     EXPECT_EQ(seen.granted, std::vector<int>{kItem});
 }
 
@@ -315,7 +300,7 @@ TEST_F(ParentalGateTest, TenSecondsWithoutAValidSwipeCancel)
     EXPECT_FALSE(picture()->isVisible());
     EXPECT_EQ(h().countLog("Prompt Cancelled"), 1);
 
-    twoFingersDown();
+    twoFingerSwipeDown(h());
     EXPECT_TRUE(seen.granted.empty());
     EXPECT_GE(seen.buttonTaps, 1);
 }
@@ -429,7 +414,7 @@ TEST_F(ParentalGateTest, TheLatestDelegateAndItemIdAreAnswered)
     client->addChild(second);
     gate->setParentLayerAndDelegate(second);
     gate->show();
-    twoFingersDown();
+    twoFingerSwipeDown(h());
     EXPECT_TRUE(seen.granted.empty());
     EXPECT_EQ(secondSeen.granted, std::vector<int>{77});
 }
@@ -443,9 +428,8 @@ class GateAtExitTest : public testsupport::EngineTest {};
 
 TEST_F(GateAtExitTest, TheApplicationDestroysTheGateAsItEnds)
 {
-    auto app = std::make_unique<GameApplication>();
-    ASSERT_TRUE(app->applicationDidFinishLaunching());
-    h().frame();
+    std::unique_ptr<GameApplication> app = testsupport::launchGame(h());
+    ASSERT_NE(app, nullptr);
     Layer* layer = Layer::create();
     h().runningScene()->addChild(layer);
     PLParentalGate::sharedInstance()->setParentLayer(layer);

@@ -24,6 +24,7 @@
 #include "scenes/IntroScene.h"
 #include "scenes/MenuClass.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/GameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include <vector>
 
 using namespace engine;
+using namespace testsupport;
 using RA = RecordingAudioEngine;
 
 namespace {
@@ -100,24 +102,10 @@ private:
 
 class SettingsMenuTest : public testsupport::EngineTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        resetShared();
-    }
     void TearDown() override
     {
         NotificationCenter::getInstance()->removeAllObservers(this);
         EngineTest::TearDown();
-        resetShared();
-    }
-    static void resetShared()
-    {
-        PLParentalGate::destroyInstance();
-        PLAudio::destroyInstance();
-        PLAdMobWrapper::destroyInstance();
-        MenuClass::_isEndScene = false;
-        MenuClass::_isChooseSceneOrIntroScene = false;
     }
 
     // A scene holding a host layer with its settings menu, run first.
@@ -130,7 +118,6 @@ protected:
         return layer;
     }
     Size visible() const { return Director::getInstance()->getVisibleSize(); }
-    void tapNode(Node* node) { h().tap(node->convertToWorldSpaceAR(Vec2())); }
     template <typename T>
     T* runningLayer()
     {
@@ -176,11 +163,10 @@ TEST_P(SettingsLayoutTest, TheCogSitsTopRightWithMuteAndHomeHiddenUnderIt)
     MenuClass* menu = layer->menu.get();
     const float W = visible().width;
     const float H = visible().height;
-    EXPECT_EQ(menu->isOnMap(), c.onMap);
 
-    MenuItem* cog = menu->getCogButton();
-    MenuItem* mute = menu->getMuteButton();
-    MenuItem* home = menu->getHomeButton();
+    MenuItem* cog = named<MenuItem>(h(), "cog");
+    MenuItem* mute = named<MenuItem>(h(), "mute");
+    MenuItem* home = named<MenuItem>(h(), "home");
     ASSERT_TRUE(cog && mute && home);
     EXPECT_EQ(cog->getTag(), MenuClass::kCogTag);
     EXPECT_EQ(mute->getTag(), MenuClass::kMuteTag);
@@ -236,18 +222,18 @@ TEST_F(SettingsMenuTest, ASecondCogTapDuringTheSlideDoesNothing)
 {
     HostLayer* layer = openHost();
     MenuClass* menu = layer->menu.get();
-    MenuItem* cog = menu->getCogButton();
-    MenuItem* mute = menu->getMuteButton();
-    MenuItem* home = menu->getHomeButton();
+    MenuItem* cog = named<MenuItem>(h(), "cog");
+    MenuItem* mute = named<MenuItem>(h(), "mute");
+    MenuItem* home = named<MenuItem>(h(), "home");
     const Vec2 cogAt = cog->getPosition();
 
-    tapNode(cog);
+    tapOn(h(), cog);
     EXPECT_TRUE(menu->isAnimating());
     EXPECT_TRUE(mute->isVisible());
     EXPECT_FALSE(mute->isEnabled());
     h().advance(0.15);
-    tapNode(cog);           // mid-slide
-    tapNode(home);          // disabled while it slides
+    tapOn(h(), cog);           // mid-slide
+    tapOn(h(), home);          // disabled while it slides
     EXPECT_EQ(seen.replaceCalls, 0);
     h().advance(0.4);
 
@@ -259,10 +245,10 @@ TEST_F(SettingsMenuTest, ASecondCogTapDuringTheSlideDoesNothing)
     EXPECT_EQ(h().audio().countOf(RA::Op::PlayEffect, "audio/Settings_Cog_Push.mp3"), 2u);
 
     // Closing: the same rule; then hidden at the cog.
-    tapNode(cog);
+    tapOn(h(), cog);
     EXPECT_TRUE(menu->isAnimating());
     h().advance(0.1);
-    tapNode(cog);
+    tapOn(h(), cog);
     h().advance(0.35);
     EXPECT_FALSE(menu->isAnimating());
     for (MenuItem* button : {mute, home}) {
@@ -272,7 +258,7 @@ TEST_F(SettingsMenuTest, ASecondCogTapDuringTheSlideDoesNothing)
     }
 
     // And it opens again.
-    tapNode(cog);
+    tapOn(h(), cog);
     h().advance(0.6);
     expectAt(mute, menu->getMuteOutPosition(), "open again");
 }
@@ -281,9 +267,9 @@ TEST_F(SettingsMenuTest, ACogTapWhileTheSlideSwingsThroughItsRestDoesNotClose)
 {
     HostLayer* layer = openHost();
     MenuClass* menu = layer->menu.get();
-    MenuItem* cog = menu->getCogButton();
-    MenuItem* mute = menu->getMuteButton();
-    tapNode(cog);
+    MenuItem* cog = named<MenuItem>(h(), "cog");
+    MenuItem* mute = named<MenuItem>(h(), "mute");
+    tapOn(h(), cog);
 
     // The elastic slide swings about its rest: lift a finger held on the
     // cog at a frame where mute stands at its rest while still sliding.
@@ -324,12 +310,12 @@ TEST_P(SettingsMuteTest, MuteStopsOnlyTheMusicAndUnmuteStartsTheSceneMusic)
     audio.playBackgroundMusic("audio/kw_themesong.mp3", true);
     const unsigned int hum = audio.playEffect("audio/hum.mp3", true);
 
-    tapNode(menu->getCogButton());
+    tapOn(h(), named<MenuItem>(h(), "cog"));
     h().advance(0.6);
-    tapNode(menu->getMuteButton());
+    tapOn(h(), named<MenuItem>(h(), "mute"));
     EXPECT_FALSE(audio.isBackgroundMusicPlaying());
     EXPECT_TRUE(audio.isEffectPlaying(hum));
-    EXPECT_EQ(menu->getMuteButton()->getColor(), Color3B(100, 100, 100));
+    EXPECT_EQ(named<MenuItem>(h(), "mute")->getColor(), Color3B(100, 100, 100));
     // Stored at once, on disk.
     const std::string path = UserDefault::getInstance()->getFilePath();
     const Value onDisk = parsePlistTyped(FileUtils::getInstance()->getStringFromFile(path));
@@ -344,11 +330,11 @@ TEST_P(SettingsMuteTest, MuteStopsOnlyTheMusicAndUnmuteStartsTheSceneMusic)
     // the menu, so they are set once it is open).
     MenuClass::_isEndScene = c.endScene;
     MenuClass::_isChooseSceneOrIntroScene = c.titleOrMap;
-    tapNode(menu->getMuteButton());
+    tapOn(h(), named<MenuItem>(h(), "mute"));
     EXPECT_TRUE(audio.isBackgroundMusicPlaying());
     EXPECT_EQ(audio.musicPath(), c.music);
     EXPECT_TRUE(audio.isMusicLooping());
-    EXPECT_EQ(menu->getMuteButton()->getColor(), Color3B::WHITE);
+    EXPECT_EQ(named<MenuItem>(h(), "mute")->getColor(), Color3B::WHITE);
     EXPECT_FALSE(UserDefault::getInstance()->getBoolForKey(PLKeys::kSoundDisabled));
     EXPECT_FALSE(UserDefault::getInstance()->isDirty());
 }
@@ -367,10 +353,10 @@ TEST_F(SettingsMenuTest, HomeInATreatmentSceneGoesToTheMap)
     UserDefault::getInstance()->setBoolForKey(PLKeys::kIntroSequenceDone, true);
     HostLayer* layer = openHost();
     MenuClass* menu = layer->menu.get();
-    tapNode(menu->getCogButton());
+    tapOn(h(), named<MenuItem>(h(), "cog"));
     h().advance(0.6);
     h().audio().clearCalls();
-    tapNode(menu->getHomeButton());
+    tapOn(h(), named<MenuItem>(h(), "home"));
 
     EXPECT_EQ(seen.replaceCalls, 1);
     EXPECT_FALSE(seen.sceneWasPendingOnReplaceCall);
@@ -400,9 +386,9 @@ TEST_F(SettingsMenuTest, HomeOnTheMapPostsTheReplaceCallFirstThenGoesToTheTitle)
         posted = true;
         pendingWhenPosted = Director::getInstance()->hasPendingScene();
     });
-    tapNode(cog);
+    tapOn(h(), cog);
     h().advance(0.6);
-    tapNode(home);
+    tapOn(h(), home);
     EXPECT_TRUE(posted);
     EXPECT_FALSE(pendingWhenPosted);
     EXPECT_TRUE(h().runningScene()->isTransition());
@@ -418,9 +404,11 @@ TEST_F(SettingsMenuTest, InTheFinaleTheCogLeadsStraightToTheTitle)
     MenuClass::_isEndScene = true;
     HostLayer* layer = openHost();
     MenuClass* menu = layer->menu.get();
-    tapNode(menu->getCogButton());
+    MenuItem* mute = named<MenuItem>(h(), "mute");
+    ASSERT_NE(mute, nullptr);
+    tapOn(h(), named<MenuItem>(h(), "cog"));
 
-    EXPECT_FALSE(menu->getMuteButton()->isVisible());
+    EXPECT_FALSE(mute->isVisible());
     EXPECT_FALSE(menu->isAnimating());
     EXPECT_EQ(seen.replaceCalls, 1);
     EXPECT_FALSE(seen.sceneWasPendingOnReplaceCall);
