@@ -173,6 +173,8 @@ ChooseScene::ChooseScene() = default;
 
 ChooseScene::~ChooseScene()
 {
+    // A map dropped before it ran never had its clean-up.
+    NotificationCenter::getInstance()->removeAllObservers(this);
     _locks.clear();
     _path.clear();
     _settingsMenu.reset();

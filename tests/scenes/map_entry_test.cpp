@@ -5,6 +5,7 @@
 #include "tests/scenes/map_fixture.h"
 
 #include "engine/audio/RecordingAudioEngine.h"
+#include "engine/base/AutoreleasePool.h"
 #include "engine/base/Ref.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/input/TouchDispatcher.h"
@@ -216,6 +217,27 @@ TEST_F(MapEntryTest, AMapLeftWithoutItsCleanUpIsStillDestroyed)
     h().frame();
     EXPECT_EQ(h().countLog("Choose Scene deconstructor!!"), 1);
     EXPECT_EQ(NotificationCenter::getInstance()->observerCount("kReplaceSceneCalled"), 0u);
+}
+
+TEST_F(MapEntryTest, AMapBuiltAndDroppedUnseenStopsObserving)
+{
+    // A scene change that is itself replaced before it runs drops the map
+    // without its clean-up.
+    openMap({.progression = 2, .previewNumber = 2, .introSequenceDone = true});
+    NotificationCenter* events = NotificationCenter::getInstance();
+    const char* observed[] = {"WILL_ENTER_FOREGROUND", "TEXTURE_CACHE_PURGED", "kReplaceSceneCalled"};
+    std::vector<std::size_t> before;
+    for (const char* name : observed) before.push_back(events->observerCount(name));
+    {
+        Scene* unseen = ChooseScene::scene();
+        (void)unseen;
+    }
+    EXPECT_EQ(events->observerCount("WILL_ENTER_FOREGROUND"), before[0] + 1);
+    AutoreleasePool::current().clear();
+    EXPECT_EQ(h().countLog("Choose Scene deconstructor!!"), 1);
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(events->observerCount(observed[i]), before[i]) << observed[i];
+    // Reaches only the map on screen.
+    for (const char* name : observed) events->postNotification(name);
 }
 
 } // namespace
