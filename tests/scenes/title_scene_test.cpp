@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -445,6 +446,67 @@ TEST_F(TitleTest, ADoubleTapOnForParentsLeavesThePromptOpen)
     EXPECT_TRUE(gate->isPromptShowing());
     twoFingerSwipeDown(h());
     EXPECT_EQ(privacyPageOpenings(), 1);
+}
+
+TEST_F(TitleTest, AChildPlayingWithThePromptNeverOpensThePrivacyPage)
+{
+    // Minutes of taps, drags and fingers that are not two swiping down,
+    // with the prompt asked for again and again and the game sent away now
+    // and then. The privacy page stays shut and the title stays up.
+    openTitle();
+    std::mt19937 random(7);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    const Size size = visible();
+    auto anywhere = [&] { return Vec2(uniform(0, size.width), uniform(0, size.height)); };
+    auto awayFromPlay = [&] {
+        for (;;) {
+            const Vec2 p = anywhere();
+            if (p.distance(Vec2(size.width / 2, 0.4f * size.height)) > 90) return p;
+        }
+    };
+    int prompts = 0;
+    for (int round = 0; round < 400; ++round) {
+        PLParentalGate* gate = PLParentalGate::getInstanceIfExists();
+        if (gate && !gate->isPromptShowing() && round % 3 == 0) {
+            tapOn(h(), named<MenuItem>(h(), "intro/menu/forParents"));
+            ++prompts;
+        }
+        switch (random() % 6) {
+        case 0: h().tap(awayFromPlay()); break;
+        case 1: h().drag(awayFromPlay(), anywhere(), uniform(0.05f, 1.0f)); break;
+        case 2: {   // one or three fingers swiping down
+            const int fingers = random() % 2 ? 1 : 3;
+            std::vector<Vec2> starts, travels;
+            for (int f = 0; f < fingers; ++f) {
+                starts.push_back(Vec2(uniform(60, 260), uniform(300, 400)));
+                travels.push_back(Vec2(0, -120));
+            }
+            swipe(h(), starts, travels);
+            break;
+        }
+        case 3: {   // two fingers any way but down
+            const Vec2 ways[] = {Vec2(0, 120), Vec2(120, 0), Vec2(-120, 0), Vec2(0, 0)};
+            const Vec2 way = ways[random() % 4];
+            swipe(h(), {Vec2(130, 300), Vec2(190, 300)}, {way, way});
+            break;
+        }
+        case 4: {   // two fingers down while a third rests
+            swipe(h(), {Vec2(130, 350), Vec2(190, 350), Vec2(160, 100)}, {Vec2(0, -120), Vec2(0, -120), Vec2(0, 0)});
+            break;
+        }
+        default:
+            Director::getInstance()->stopAnimation();
+            h().advance(uniform(0, 2));
+            Director::getInstance()->startAnimation();
+            h().advance(uniform(0, 3));
+            break;
+        }
+        ASSERT_NE(title(), nullptr) << "round " << round;
+    }
+    EXPECT_GT(prompts, 20) << "the prompt was asked for and closed again and again";
+    EXPECT_GT(Director::getInstance()->getTotalTime(), 120.0) << "minutes of play";
+    EXPECT_EQ(privacyPageOpenings(), 0);
+    EXPECT_EQ(h().countLog("GOT VALID SWIPE"), 0);
 }
 
 TEST_F(TitleTest, TheGatesAnswerForAnotherItemIsIgnored)
