@@ -272,10 +272,10 @@ void PLParentalGate::shakeInstruction()
     if (!_instruction) return;
     _instruction->stopAllActions();
     placeInstruction();
-    const Vec2 left(-20, 5), right(20, -5);
-    _instruction->runAction(Sequence::create({MoveBy::create(0.1f, left), MoveBy::create(0.1f, right),
-                                              MoveBy::create(0.1f, left), MoveBy::create(0.1f, right),
-                                              MoveBy::create(0.1f, left), MoveBy::create(0.1f, right)}));
+    // Three times left and back: 0.6 s, ending where it began.
+    const Vec2 left(-20, 5);
+    _instruction->runAction(
+        Repeat::create(Sequence::create({MoveBy::create(0.1f, left), MoveBy::create(0.1f, -left)}), 3));
 }
 
 void PLParentalGate::promptCanceled()
