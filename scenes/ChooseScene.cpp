@@ -60,42 +60,6 @@ constexpr Vec2 kRoad[ChooseScene::kPathPointCount] = {
     {0.72f, 0.68f}, {0.86f, 0.71f}, {0.75f, 0.78f}, {0.65f, 0.72f}, {0.55f, 0.76f}, {0.42f, 0.75f},
 };
 
-// One patient on the map. Button and preview positions are fractions of
-// the visible size; the balloons' of the preview's content size.
-struct LevelEntry {
-    const char* button;
-    Vec2 buttonAt;
-    float buttonScale;
-    int stop;
-    const char* preview;
-    int previewTag;
-    Vec2 previewAt;
-    Vec2 bigBalloonAt;
-    Vec2 smallBalloonAt;
-};
-
-constexpr Vec2 kBigBalloonLow{0.55f, -0.075f};
-constexpr Vec2 kSmallBalloonLow{0.6f, -0.175f};
-
-constexpr LevelEntry kLevels[ChooseScene::kLevelCount] = {
-    {"kw_map_btn_1.png", {0.7f, 0.098f}, 0.9f, 0, "kw_map_preview_level_1.png", 874512, {0.65f, 0.28f},
-     kBigBalloonLow, kSmallBalloonLow},
-    {"kw_map_btn_2.png", {0.36f, 0.06f}, 0.9f, 2, "kw_map_preview_level_2.png", 879456, {0.3f, 0.26f},
-     kBigBalloonLow, kSmallBalloonLow},
-    {"kw_map_btn_3.png", {0.5f, 0.32f}, 0.85f, 6, "kw_map_preview_level_3.png", 984215, {0.41f, 0.5f},
-     kBigBalloonLow, kSmallBalloonLow},
-    {"kw_map_btn_4.png", {0.678f, 0.54f}, 0.9f, 10, "kw_map_preview_level_4.png", 751265, {0.595f, 0.71f},
-     kBigBalloonLow, kSmallBalloonLow},
-    {"kw_map_btn_5.png", {0.328f, 0.63f}, 0.9f, 12, "kw_map_preview_level_5.png", 562132, {0.275f, 0.8f},
-     kBigBalloonLow, kSmallBalloonLow},
-    {"kw_map_btn_6.png", {0.8f, 0.675f}, 0.9f, 16, "kw_map_preview_level_6.png", 841218, {0.56f, 0.75f},
-     {1.0f, 0.35f}, {1.1f, 0.3f}},
-    {"kw_map_btn_7.png", {0.9f, 0.825f}, 0.9f, 20, "kw_map_preview_level_7.png", 877412, {0.66f, 0.77f},
-     {0.95f, 0.8f}, {1.05f, 0.85f}},
-    {"kw_map_btn_8.png", {0.5f, 0.875f}, 0.9f, 24, "kw_map_preview_level_toystore.png", 541055, {0.7f, 0.9f},
-     {0.05f, 0.2f}, {-0.05f, 0.15f}},
-};
-
 // The two fish are mirror images: one jumps to the right, the other to
 // the left. Each jump is a rise and a fall while the fish turns over.
 struct FishJump {
@@ -136,6 +100,42 @@ struct RoadStretch {
 
 constexpr RoadStretch kRoadStretches[] = {
     {0, 3, false}, {3, 9, true}, {9, 14, false}, {14, 19, true}, {19, -1, false},
+};
+
+// One patient on the map. Button and preview positions are fractions of
+// the visible size; the balloons' of the preview's content size.
+struct LevelEntry {
+    const char* button;
+    Vec2 buttonAt;
+    float buttonScale;
+    int stop;
+    const char* preview;
+    int previewTag;
+    Vec2 previewAt;
+    Vec2 bigBalloonAt;
+    Vec2 smallBalloonAt;
+};
+
+constexpr Vec2 kBigBalloonLow{0.55f, -0.075f};
+constexpr Vec2 kSmallBalloonLow{0.6f, -0.175f};
+
+constexpr LevelEntry kLevels[ChooseScene::kLevelCount] = {
+    {"kw_map_btn_1.png", {0.7f, 0.098f}, 0.9f, 0, "kw_map_preview_level_1.png", 874512, {0.65f, 0.28f},
+     kBigBalloonLow, kSmallBalloonLow},
+    {"kw_map_btn_2.png", {0.36f, 0.06f}, 0.9f, 2, "kw_map_preview_level_2.png", 879456, {0.3f, 0.26f},
+     kBigBalloonLow, kSmallBalloonLow},
+    {"kw_map_btn_3.png", {0.5f, 0.32f}, 0.85f, 6, "kw_map_preview_level_3.png", 984215, {0.41f, 0.5f},
+     kBigBalloonLow, kSmallBalloonLow},
+    {"kw_map_btn_4.png", {0.678f, 0.54f}, 0.9f, 10, "kw_map_preview_level_4.png", 751265, {0.595f, 0.71f},
+     kBigBalloonLow, kSmallBalloonLow},
+    {"kw_map_btn_5.png", {0.328f, 0.63f}, 0.9f, 12, "kw_map_preview_level_5.png", 562132, {0.275f, 0.8f},
+     kBigBalloonLow, kSmallBalloonLow},
+    {"kw_map_btn_6.png", {0.8f, 0.675f}, 0.9f, 16, "kw_map_preview_level_6.png", 841218, {0.56f, 0.75f},
+     {1.0f, 0.35f}, {1.1f, 0.3f}},
+    {"kw_map_btn_7.png", {0.9f, 0.825f}, 0.9f, 20, "kw_map_preview_level_7.png", 877412, {0.66f, 0.77f},
+     {0.95f, 0.8f}, {1.05f, 0.85f}},
+    {"kw_map_btn_8.png", {0.5f, 0.875f}, 0.9f, 24, "kw_map_preview_level_toystore.png", 541055, {0.7f, 0.9f},
+     {0.05f, 0.2f}, {-0.05f, 0.15f}},
 };
 
 // The treatment scene of a level. Each level still opens its stand-in.
