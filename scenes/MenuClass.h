@@ -80,9 +80,6 @@ public:
 
     // The layer the buttons are on, until it is gone or forgotten.
     engine::Layer* getCurrentLayer() const;
-    const engine::Vec2& getMuteOutPosition() const { return _muteOutPosition; }
-    const engine::Vec2& getHomeOutPosition() const { return _homeOutPosition; }
-    bool isAnimating() const { return _animating; }
 
 protected:
     MenuClass() = default;

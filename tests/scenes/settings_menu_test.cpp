@@ -125,6 +125,26 @@ protected:
         if (!running || running->isTransition() || running->getChildren().empty()) return nullptr;
         return dynamic_cast<T*>(running->getChildren()[0]);
     }
+    // The slide runs: the buttons show but take no taps until it ends.
+    bool sliding()
+    {
+        MenuItem* mute = named<MenuItem>(h(), "mute");
+        return mute && mute->isVisible() && !mute->isEnabled();
+    }
+    // Where mute and home rest with the side menu open: left of the cog by
+    // fractions of the cog's and the mute button's unscaled widths.
+    struct OutPositions {
+        Vec2 mute, home;
+    };
+    OutPositions outPositions(bool onMap)
+    {
+        const MenuItem* cog = named<MenuItem>(h(), "cog");
+        const MenuItem* mute = named<MenuItem>(h(), "mute");
+        const float a = onMap ? 0.7125f * 1.01f : 0.95f * 1.01f;
+        const float b = onMap ? 0.4725f * 1.175f : 0.63f * 1.175f;
+        const Vec2 muteOut = cog->getPosition() - Vec2(cog->getContentSize().width * a, 0);
+        return {muteOut, muteOut - Vec2(mute->getContentSize().width * b, 0)};
+    }
     static void expectAt(Node* node, const Vec2& p, const char* what)
     {
         EXPECT_NEAR(node->getPositionX(), p.x, 0.01) << what;
@@ -195,13 +215,13 @@ TEST_P(SettingsLayoutTest, TheCogSitsTopRightWithMuteAndHomeHiddenUnderIt)
         EXPECT_EQ(button->getAnchorPoint(), cog->getAnchorPoint());
     }
 
-    const float a = c.onMap ? 0.7125f * 1.01f : 0.95f * 1.01f;
-    const float b = c.onMap ? 0.4725f * 1.175f : 0.63f * 1.175f;
-    const Vec2 muteOut = cogAt - Vec2(cog->getContentSize().width * a, 0);
-    const Vec2 homeOut = muteOut - Vec2(mute->getContentSize().width * b, 0);
-    EXPECT_NEAR(menu->getMuteOutPosition().x, muteOut.x, 0.01);
-    EXPECT_NEAR(menu->getHomeOutPosition().x, homeOut.x, 0.01);
-    EXPECT_NEAR(menu->getHomeOutPosition().y, cogAt.y, 0.01);
+    // Opened, they rest left of the cog.
+    const OutPositions out = outPositions(c.onMap);
+    tapOn(h(), cog);
+    h().advance(0.7);
+    expectAt(mute, out.mute, "mute open");
+    expectAt(home, out.home, "home open");
+    EXPECT_NEAR(out.home.y, cogAt.y, 0.01);
 
     const Color3B tint = c.soundDisabled ? Color3B(100, 100, 100) : Color3B::WHITE;
     EXPECT_EQ(mute->getColor(), tint);
@@ -228,7 +248,7 @@ TEST_F(SettingsMenuTest, ASecondCogTapDuringTheSlideDoesNothing)
     const Vec2 cogAt = cog->getPosition();
 
     tapOn(h(), cog);
-    EXPECT_TRUE(menu->isAnimating());
+    EXPECT_TRUE(sliding());
     EXPECT_TRUE(mute->isVisible());
     EXPECT_FALSE(mute->isEnabled());
     h().advance(0.15);
@@ -237,20 +257,20 @@ TEST_F(SettingsMenuTest, ASecondCogTapDuringTheSlideDoesNothing)
     EXPECT_EQ(seen.replaceCalls, 0);
     h().advance(0.4);
 
-    EXPECT_FALSE(menu->isAnimating());
-    expectAt(mute, menu->getMuteOutPosition(), "mute open");
-    expectAt(home, menu->getHomeOutPosition(), "home open");
+    EXPECT_FALSE(sliding());
+    expectAt(mute, outPositions(false).mute, "mute open");
+    expectAt(home, outPositions(false).home, "home open");
     EXPECT_TRUE(mute->isEnabled());
     EXPECT_TRUE(home->isVisible());
     EXPECT_EQ(h().audio().countOf(RA::Op::PlayEffect, "audio/Settings_Cog_Push.mp3"), 2u);
 
     // Closing: the same rule; then hidden at the cog.
     tapOn(h(), cog);
-    EXPECT_TRUE(menu->isAnimating());
+    EXPECT_TRUE(sliding());
     h().advance(0.1);
     tapOn(h(), cog);
     h().advance(0.35);
-    EXPECT_FALSE(menu->isAnimating());
+    EXPECT_FALSE(sliding());
     for (MenuItem* button : {mute, home}) {
         expectAt(button, cogAt, "closed");
         EXPECT_FALSE(button->isVisible());
@@ -260,7 +280,7 @@ TEST_F(SettingsMenuTest, ASecondCogTapDuringTheSlideDoesNothing)
     // And it opens again.
     tapOn(h(), cog);
     h().advance(0.6);
-    expectAt(mute, menu->getMuteOutPosition(), "open again");
+    expectAt(mute, outPositions(false).mute, "open again");
 }
 
 TEST_F(SettingsMenuTest, ACogTapWhileTheSlideSwingsThroughItsRestDoesNotClose)
@@ -278,14 +298,14 @@ TEST_F(SettingsMenuTest, ACogTapWhileTheSlideSwingsThroughItsRestDoesNotClose)
     bool atRest = false;
     for (int frame = 0; frame < 30 && !atRest; ++frame) {
         h().frame();
-        atRest = menu->isAnimating() &&
-                 std::floor(mute->getPositionX()) == std::floor(menu->getMuteOutPosition().x);
+        atRest = sliding() &&
+                 std::floor(mute->getPositionX()) == std::floor(outPositions(false).mute.x);
     }
     ASSERT_TRUE(atRest);
     h().touchUp(0, at);
     h().advance(0.6);
     EXPECT_TRUE(mute->isVisible());
-    expectAt(mute, menu->getMuteOutPosition(), "still open");
+    expectAt(mute, outPositions(false).mute, "still open");
 }
 
 // Mute ------------------------------------------------------------------------------
@@ -409,7 +429,7 @@ TEST_F(SettingsMenuTest, InTheFinaleTheCogLeadsStraightToTheTitle)
     tapOn(h(), named<MenuItem>(h(), "cog"));
 
     EXPECT_FALSE(mute->isVisible());
-    EXPECT_FALSE(menu->isAnimating());
+    EXPECT_FALSE(sliding());
     EXPECT_EQ(seen.replaceCalls, 1);
     EXPECT_FALSE(seen.sceneWasPendingOnReplaceCall);
     EXPECT_EQ(h().audio().countOf(RA::Op::PlayEffect, "audio/UI_ButtonPush.mp3"), 1u);
@@ -427,7 +447,7 @@ TEST_F(SettingsMenuTest, AnUnknownSenderChangesNothing)
     layer->menu->menuButtonPressed(nullptr);
     h().frame();
     EXPECT_EQ(seen.replaceCalls, 0);
-    EXPECT_FALSE(layer->menu->isAnimating());
+    EXPECT_FALSE(sliding());
     EXPECT_FALSE(h().runningScene()->isTransition());
 }
 
