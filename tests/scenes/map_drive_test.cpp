@@ -60,6 +60,16 @@ protected:
         }
         return t;
     }
+    // The smallest scale the node shows, frame by frame, over `seconds`.
+    float lowestScaleWithin(const Node* node, double seconds)
+    {
+        float lowest = node->getScale();
+        for (double t = 0; t < seconds; t += testsupport::EngineHarness::kFrame) {
+            h().frame();
+            lowest = std::min(lowest, node->getScale());
+        }
+        return lowest;
+    }
     // Fades into the level that a finished drive opened.
     void waitForLevel() { h().advance(1.6); }
 };
@@ -324,12 +334,7 @@ TEST_F(MapDriveTest, SecondTapDuringTheBounceOnlyTogglesThePreview)
     const float scale = button->getScale();
     tapOn(h(), button);
     tapOn(h(), button);
-    float lowest = scale;
-    for (int i = 0; i < 30; ++i) {
-        h().frame();
-        lowest = std::min(lowest, button->getScale());
-    }
-    EXPECT_NEAR(lowest, scale - 0.2f, 0.05f) << "one squash, not two";
+    EXPECT_NEAR(lowestScaleWithin(button, 0.5), scale - 0.2f, 0.05f) << "one squash, not two";
     EXPECT_FLOAT_EQ(button->getScale(), scale);
     EXPECT_FALSE(mapPreview(h(), 3)->isVisible());
     EXPECT_EQ(h().audio().countOf(Op::PlayEffect, "audio/UI_ButtonPush.mp3"), 2u);
@@ -356,12 +361,7 @@ TEST_F(MapDriveTest, ABounceCutShortByHidingItsPreviewLetsTheNextTapBounce)
 
     const float scale = button2->getScale();
     tapOn(h(), button2);
-    float lowest = scale;
-    for (int i = 0; i < 30; ++i) {
-        h().frame();
-        lowest = std::min(lowest, button2->getScale());
-    }
-    EXPECT_NEAR(lowest, scale - 0.2f, 0.05f) << "the map's buttons bounce again";
+    EXPECT_NEAR(lowestScaleWithin(button2, 0.5), scale - 0.2f, 0.05f) << "the map's buttons bounce again";
     EXPECT_FLOAT_EQ(button2->getScale(), scale);
 }
 
