@@ -53,7 +53,8 @@ bool IOSWrapper::appIsInstalled(const std::string& identifier)
 
 std::string IOSWrapper::getBundleId()
 {
-    return JavaBridge::callStaticStringMethod(kEngineActivityClassPath, "getPackageName", "()Ljava/lang/String;")
+    return JavaBridge::callStaticStringMethod(kEngineActivityClassPath, kEngineActivityPackageNameMethod,
+                                              "()Ljava/lang/String;")
         .value_or("");
 }
 

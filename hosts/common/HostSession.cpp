@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
+#include "engine/director/Services.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/net/HttpClient.h"
 #include "engine/nodes/Scene.h"
@@ -226,11 +227,7 @@ void HostSession::finish()
         log("host: screenshot %s not written", _options.screenshot.c_str());
     UserDefault::getInstance()->flush();
     _application.reset();
-    HttpClient::destroyInstance();
-    Director::resetInstance();
-    SpriteFrameCache::destroyInstance();
-    TextureCache::destroyInstance();
-    AutoreleasePool::current().clear();
+    shutdownServices();
     setTraceTimeSource(nullptr);
     if (_manualClock) setClock(nullptr);
 }
