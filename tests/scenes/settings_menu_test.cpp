@@ -240,8 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SettingsLayoutTest,
 
 TEST_F(SettingsMenuTest, ASecondCogTapDuringTheSlideDoesNothing)
 {
-    HostLayer* layer = openHost();
-    MenuClass* menu = layer->menu.get();
+    ASSERT_NE(openHost(), nullptr);
     MenuItem* cog = named<MenuItem>(h(), "cog");
     MenuItem* mute = named<MenuItem>(h(), "mute");
     MenuItem* home = named<MenuItem>(h(), "home");
@@ -285,8 +284,7 @@ TEST_F(SettingsMenuTest, ASecondCogTapDuringTheSlideDoesNothing)
 
 TEST_F(SettingsMenuTest, ACogTapWhileTheSlideSwingsThroughItsRestDoesNotClose)
 {
-    HostLayer* layer = openHost();
-    MenuClass* menu = layer->menu.get();
+    ASSERT_NE(openHost(), nullptr);
     MenuItem* cog = named<MenuItem>(h(), "cog");
     MenuItem* mute = named<MenuItem>(h(), "mute");
     tapOn(h(), cog);
@@ -324,8 +322,7 @@ class SettingsMuteTest : public SettingsMenuTest, public ::testing::WithParamInt
 TEST_P(SettingsMuteTest, MuteStopsOnlyTheMusicAndUnmuteStartsTheSceneMusic)
 {
     const MusicCase& c = GetParam();
-    HostLayer* layer = openHost();
-    MenuClass* menu = layer->menu.get();
+    ASSERT_NE(openHost(), nullptr);
     RA& audio = h().audio();
     audio.playBackgroundMusic("audio/kw_themesong.mp3", true);
     const unsigned int hum = audio.playEffect("audio/hum.mp3", true);
@@ -371,8 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsMenuTest, HomeInATreatmentSceneGoesToTheMap)
 {
     UserDefault::getInstance()->setBoolForKey(PLKeys::kIntroSequenceDone, true);
-    HostLayer* layer = openHost();
-    MenuClass* menu = layer->menu.get();
+    ASSERT_NE(openHost(), nullptr);
     tapOn(h(), named<MenuItem>(h(), "cog"));
     h().advance(0.6);
     h().audio().clearCalls();
@@ -422,8 +418,7 @@ TEST_F(SettingsMenuTest, HomeOnTheMapPostsTheReplaceCallFirstThenGoesToTheTitle)
 TEST_F(SettingsMenuTest, InTheFinaleTheCogLeadsStraightToTheTitle)
 {
     MenuClass::_isEndScene = true;
-    HostLayer* layer = openHost();
-    MenuClass* menu = layer->menu.get();
+    ASSERT_NE(openHost(), nullptr);
     MenuItem* mute = named<MenuItem>(h(), "mute");
     ASSERT_NE(mute, nullptr);
     tapOn(h(), named<MenuItem>(h(), "cog"));

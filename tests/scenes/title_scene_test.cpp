@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, TitleLayoutTest,
 
 TEST_F(TitleTest, TheTitleBobsAndThePlayButtonPulses)
 {
-    IntroScene* layer = openTitle();
+    ASSERT_NE(openTitle(), nullptr);
     const float startY = named<Sprite>(h(), "intro/title")->getPositionY();
     h().advance(0.9);
     EXPECT_NEAR(named<Sprite>(h(), "intro/title")->getPositionY(), startY - 7, 0.5);
@@ -291,7 +291,7 @@ protected:
 
 TEST_P(TitleSlideUpTest, TheBottomRowMovesUpOutOfTheAdsWay)
 {
-    IntroScene* layer = openTitle();
+    ASSERT_NE(openTitle(), nullptr);
     const float W = visible().width;
     const float H = visible().height;
     NotificationCenter::getInstance()->postNotification(PLEvents::kPLSlideWillShow);
@@ -438,7 +438,7 @@ TEST_F(TitleTest, ThePrivacyPageOpensOnlyPastTheParentalGate)
 
 TEST_F(TitleTest, ADoubleTapOnForParentsLeavesThePromptOpen)
 {
-    IntroScene* layer = openTitle();
+    ASSERT_NE(openTitle(), nullptr);
     tapOn(h(), named<MenuItem>(h(), "intro/menu/forParents"));
     tapOn(h(), named<MenuItem>(h(), "intro/menu/forParents"));
     PLParentalGate* gate = PLParentalGate::getInstanceIfExists();
