@@ -44,6 +44,8 @@ public:
     // The configuration's privacy page, or the build's (TOYTOWN_PRIVACY_URL)
     // when the file names none.
     std::string getPrivacyPolicyURL() const;
+    // The promotion config server's base address ("PROMOTION_SERVER_URL").
+    std::string getPromotionServerURL() const { return getStringForKey("PROMOTION_SERVER_URL"); }
 
     // Whether the file was read (false: every getter gives its default).
     bool isLoaded() const { return _loaded; }
