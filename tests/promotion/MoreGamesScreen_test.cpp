@@ -313,6 +313,7 @@ TEST_F(MoreGamesTest, ServiceButtonsGoThroughTheGateWhereTheyMust)
     scrollTo(suggest);
     tapNode(suggest);
     EXPECT_TRUE(gate->isPromptShowing());
+    h().advance(PLParentalGate::kPromptSettleTime);   // not the second tap of a double tap
     h().tap(Vec2(10, 10));
     EXPECT_FALSE(gate->isPromptShowing());
     EXPECT_EQ(h().countTrace("showMailComposer Game Suggestion"), 0);

@@ -113,9 +113,9 @@ TEST_P(MapTapTest, ProgressionFiveFromPointZero)
     ChooseScene* m = openMap({.progression = 5, .previewNumber = 1, .introSequenceDone = true});
     ASSERT_NE(m, nullptr);
     // Read from the map layer itself: a level that opens at once fades the map out.
-    Node* ambulance = EngineHarness::nodeNamedFrom(m, "background/ambulance");
+    Node* ambulance = testsupport::nodeNamed(m, "background/ambulance");
     auto preview = [m](int level) {
-        return EngineHarness::nodeNamedFrom(m, "previews/preview" + std::to_string(level));
+        return testsupport::nodeNamed(m, "previews/preview" + std::to_string(level));
     };
     ASSERT_NE(ambulance, nullptr);
     h().advance(0.5);

@@ -34,6 +34,43 @@ protected:
         return Vec2(uniform(0, size.width), uniform(0, size.height));
     }
 
+    // Every button a child can see now, pop-ups included.
+    static void collectButtons(Node* node, std::vector<MenuItem*>& out)
+    {
+        for (Node* child : node->getChildren()) {
+            if (auto* item = dynamic_cast<MenuItem*>(child); item && item->isEnabled() && shownOnScreen(item))
+                out.push_back(item);
+            collectButtons(child, out);
+        }
+    }
+    MenuItem* someButton()
+    {
+        std::vector<MenuItem*> buttons;
+        if (Node* scene = h().runningScene()) collectButtons(scene, buttons);
+        return buttons.empty() ? nullptr : buttons[random() % buttons.size()];
+    }
+
+    static Node* findDescribed(Node* node, const std::string& description)
+    {
+        for (Node* child : node->getChildren()) {
+            if (description == child->getDescription()) return child;
+            if (Node* found = findDescribed(child, description)) return found;
+        }
+        return nullptr;
+    }
+    // The rate prompt a map visit may ask for, answered by one of its buttons.
+    void answerThePrompt()
+    {
+        for (int tries = 0; tries < 4; ++tries) {
+            Node* prompt = h().runningScene() ? findDescribed(h().runningScene(), "PLRateAppDialog") : nullptr;
+            if (!prompt) return;
+            std::vector<MenuItem*> buttons;
+            collectButtons(prompt, buttons);
+            if (!buttons.empty()) tapOn(h(), buttons[random() % buttons.size()]);
+            h().advance(1.0);
+        }
+    }
+
     // Back to the map from wherever the child ended up.
     void backToTheMap()
     {
@@ -69,25 +106,22 @@ protected:
 TEST_F(MapPlayTest, MinutesOfPlayLeaveTheMapWorking)
 {
     openMap({.progression = 4, .previewNumber = 4, .ambulancePosition = 6, .introSequenceDone = true});
-    const std::vector<std::string> targets = {"level1",   "level2",   "level3",   "level4", "level5",
-                                              "level6",   "level7",   "level8",   "preview1", "preview3",
-                                              "preview4", "preview5", "preview7", "tree1",  "tree2",
-                                              "toyStoreMiddle", "maker", "cog", "mute", "home"};
-    int mapTaps = 0;
+    const std::vector<std::string> scenery = {"tree1", "tree2", "toyStoreMiddle"};
+    int buttonTaps = 0;
     for (int round = 0; round < 900; ++round) {
         if (!map()) backToTheMap();
         ASSERT_NE(map(), nullptr) << "round " << round;
         switch (random() % 8) {
         case 0:
         case 1:
-        case 2: {
-            Node* node = h().nodeNamed(targets[random() % targets.size()]);
-            if (node && node->isVisible()) {
-                tapOn(h(), node);
-                ++mapTaps;
+            if (MenuItem* button = someButton()) {
+                tapOn(h(), button);
+                ++buttonTaps;
             }
             break;
-        }
+        case 2:
+            if (Node* node = h().nodeNamed(scenery[random() % scenery.size()])) tapOn(h(), node);
+            break;
         case 3: h().tap(anywhere()); break;
         case 4: h().drag(anywhere(), anywhere(), uniform(0.05f, 0.8f)); break;
         case 5: {   // a whole hand on the screen
@@ -104,7 +138,7 @@ TEST_F(MapPlayTest, MinutesOfPlayLeaveTheMapWorking)
         default: h().advance(uniform(0.05f, 3.0f)); break;
         }
     }
-    EXPECT_GT(mapTaps, 100);
+    EXPECT_GT(buttonTaps, 100);
     EXPECT_GT(h().countTrace("scene entered Level"), 5) << "levels were entered and left";
     EXPECT_GT(h().countTrace("scene entered IntroScene"), 0) << "the title was reached and left";
     EXPECT_GT(Director::getInstance()->getTotalTime(), 300.0) << "minutes of play";
@@ -113,6 +147,7 @@ TEST_F(MapPlayTest, MinutesOfPlayLeaveTheMapWorking)
     backToTheMap();
     ASSERT_NE(map(), nullptr);
     h().advance(3);
+    answerThePrompt();
     const int stops[] = {0, 2, 6, 10, 12, 16, 20, 24};
     EXPECT_NE(std::find(std::begin(stops), std::end(stops), mapAmbulance(h())->getTag()), std::end(stops));
     int shown = 0;

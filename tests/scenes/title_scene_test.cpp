@@ -384,7 +384,7 @@ TEST_F(TitleTest, PlayCleansUpAndFadesToTheMap)
     EXPECT_FALSE(events->hasObserver(layer, PLEvents::kPLSlideWillShow));
     EXPECT_FALSE(events->hasObserver(layer, PLEvents::kWillEnterForeground));
     // Read from the title layer itself: the fade to the map is running.
-    EXPECT_FALSE(dynamic_cast<Menu*>(EngineHarness::nodeNamedFrom(layer, "menu"))->isTouchEnabled());
+    EXPECT_FALSE(dynamic_cast<Menu*>(testsupport::nodeNamed(layer, "menu"))->isTouchEnabled());
     EXPECT_TRUE(h().runningScene()->isTransition());
 
     h().advance(0.6);
@@ -403,14 +403,14 @@ TEST_F(TitleTest, TheThreeMoreGamesButtonsOpenTheMoreGamesScreen)
         // The maker button hangs from its top-left corner.
         const Vec2 at = button == named<MenuItem>(h(), "intro/menu/maker")
                             ? button->convertToWorldSpace(Vec2(20, -20) + Vec2(0, button->getContentSize().height))
-                            : centreOnScreen(button);
+                            : worldCentre(button);
         h().tap(at);
         // The screen slides up over the title; its close button takes it away.
         h().advance(1.5);
         Node* screen = h().findByTag(PLCollect::kContainerLayerTag);
         ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(PLCollect::sharedInstance()->isVisible());
-        tapNode(h().findByTag(PLCollect::kCloseButtonTag));
+        tapOn(h(), h().findByTag(PLCollect::kCloseButtonTag));
         h().advance(0.6);
         EXPECT_FALSE(PLCollect::sharedInstance()->isVisible());
     }

@@ -1,6 +1,7 @@
 #include "tests/support/EngineHarness.h"
 
 #include "tests/support/GameServices.h"
+#include "tests/support/NodeSearch.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/RecordingAudioEngine.h"
@@ -148,38 +149,7 @@ Node* EngineHarness::findByTag(int tag, Node* root) const
     return nullptr;
 }
 
-namespace {
-Node* childNamed(const Node* parent, std::string_view name)
-{
-    for (Node* child : parent->getChildren())
-        if (child->getName() == name) return child;
-    return nullptr;
-}
-
-Node* searchNamed(Node* root, std::string_view name)
-{
-    for (Node* child : root->getChildren()) {
-        if (child->getName() == name) return child;
-        if (Node* found = searchNamed(child, name)) return found;
-    }
-    return nullptr;
-}
-}
-
-Node* EngineHarness::nodeNamed(std::string_view path) const { return nodeNamedFrom(runningScene(), path); }
-
-Node* EngineHarness::nodeNamedFrom(Node* root, std::string_view path)
-{
-    Node* node = root;
-    if (!node || path.empty()) return nullptr;
-    if (path.find('/') == std::string_view::npos) return searchNamed(node, path);
-    while (node && !path.empty()) {
-        const std::size_t slash = path.find('/');
-        node = childNamed(node, path.substr(0, slash));
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    }
-    return node;
-}
+Node* EngineHarness::nodeNamed(std::string_view path) const { return testsupport::nodeNamed(runningScene(), path); }
 
 RecordingAudioEngine& EngineHarness::audio() const
 {

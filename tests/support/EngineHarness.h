@@ -73,10 +73,9 @@ public:
     engine::Node* findByTag(int tag, engine::Node* root = nullptr) const;
     // The node a player would point at by name: "map/background/ambulance"
     // goes child by child from the running scene; a bare name is searched
-    // depth-first. Null when nothing matches.
+    // depth-first (testsupport::nodeNamed from the running scene). Null when
+    // nothing matches.
     engine::Node* nodeNamed(std::string_view path) const;
-    // The same from `root` (a layer kept by the test while another scene runs).
-    static engine::Node* nodeNamedFrom(engine::Node* root, std::string_view path);
 
     engine::RecordingAudioEngine& audio() const;
 

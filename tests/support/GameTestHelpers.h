@@ -1,13 +1,16 @@
 #pragma once
 // What the game's tests do the same way everywhere: launch the game, tap a
-// node where it stands on screen, swipe several fingers at once, and find
-// the map's nodes by the names a player would point at.
+// node where it stands on screen, and find the map's nodes by the names a
+// player would point at. Gestures of several fingers are in Gestures.h,
+// the search by name in NodeSearch.h; both come with this header.
 //
 // The harness already drops the game's process-wide objects before and
 // after each test (resetGameServices), so fixtures need no reset of their own.
 
 #include "engine/base/Geometry.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/Gestures.h"
+#include "tests/support/NodeSearch.h"
 
 #include <memory>
 #include <string_view>
@@ -27,17 +30,9 @@ namespace testsupport {
 // with a test failure, when the launch refused.
 std::unique_ptr<GameApplication> launchGame(EngineHarness& h);
 
-// Where the middle of a node's content stands on screen, in design points.
-engine::Vec2 centreOnScreen(const engine::Node* node);
-// A tap there (a test failure for a missing node).
+// A tap at the middle of the node's content (worldCentre); a test failure
+// for a missing node.
 void tapOn(EngineHarness& h, const engine::Node* node);
-
-// Every finger from its start to start + travel together, one move a frame
-// over `seconds`, then all lift in the same frame.
-void swipe(EngineHarness& h, const std::vector<engine::Vec2>& starts, const std::vector<engine::Vec2>& travels,
-           double seconds = 0.25);
-// Two fingers down across the middle of the screen: what the parental gate asks for.
-void twoFingerSwipeDown(EngineHarness& h);
 
 // The node at `path` (EngineHarness::nodeNamed) as a T, or null.
 template <class T>
