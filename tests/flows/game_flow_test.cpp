@@ -136,9 +136,8 @@ protected:
         h().advance(0.5);
     }
 
-    // Leaves the running level as finished: the teddy (stop 1) is treated by
-    // touches to its next button (the teddy, the rag doll, the dinosaur);
-    // the stand-ins have their next button.
+    // Leaves the running level as finished: a built patient (stops 1 to 3)
+    // is treated by touches to its next button; the stand-ins have theirs.
     void finishLevel(int level)
     {
         if (level == 1) {

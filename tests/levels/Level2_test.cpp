@@ -15,6 +15,7 @@
 #include "scenes/ChooseScene.h"
 #include "tests/support/DollyPlayer.h"
 #include "tests/support/LevelTest.h"
+#include "tests/support/LevelVisits.h"
 #include "tests/support/RandomChild.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
@@ -36,17 +37,7 @@ class Level2Test : public LevelTest {
 protected:
     static UserDefault* store() { return UserDefault::getInstance(); }
 
-    void enterFromTheMap()
-    {
-        store()->setBoolForKey("introSequenceDone", true);
-        store()->setIntegerForKey("Progression", 2);
-        if (!Director::getInstance()->getRunningScene()) h().runScene(ChooseScene::scene());
-        else Director::getInstance()->replaceScene(ChooseScene::scene());
-        h().advance(0.6);
-        tapNode(h(), byPicture("kw_map_btn_2.png"));
-        ASSERT_TRUE(waitForScene("Level2", 5));
-        h().advance(0.1);
-    }
+    void enterFromTheMap() { ASSERT_TRUE(enterStopFromTheMap(h(), 2)); }
     void enterAndDismiss()
     {
         enterFromTheMap();
@@ -72,14 +63,9 @@ protected:
     }
     int levelSoundsSince(std::size_t from) const
     {
-        static const char* const kOfTheLevel[] = {"dolly/", "stitch/", "kw_twinkle", "kw_checklist", "ui_whip",
-                                                  "kw_patch", "kw_tray_click", "tool_tray", "kw_tweezer", "vamp"};
-        const auto& calls = harness->audio().calls();
-        int n = 0;
-        for (std::size_t i = from; i < calls.size(); ++i)
-            for (const char* name : kOfTheLevel)
-                if (calls[i].path.find(name) != std::string::npos) ++n;
-        return n;
+        return soundsSince(*harness, from,
+                           {"dolly/", "stitch/", "kw_twinkle", "kw_checklist", "ui_whip",
+                                                  "kw_patch", "kw_tray_click", "tool_tray", "kw_tweezer", "vamp"});
     }
 };
 
@@ -289,6 +275,24 @@ TEST_F(Level2Test, TheDryerDriesOnlyNearTheHairAndLettingGoPausesIt)
     EXPECT_FALSE(taskDone(kDryer));
 }
 
+TEST_F(Level2Test, ATowelHeldStillDriesOnAndLiftingItCompletesTheTask)
+{
+    enterAndOpen();
+    Node* head = injuries(kWetHeadTag).front();
+    Node* body = injuries(kWetBodyTag).front();
+    // Between the two patches (within 170 of both), then the finger rests.
+    const Vec2 between = (worldPosition(head) + worldPosition(body)) * 0.5f;
+    carryTool(h(), kTowel, between, 0.3);
+    h().advance(7);   // no move: the fades run on at their last speed
+    EXPECT_FALSE(head->isVisible());
+    EXPECT_FALSE(body->isVisible());
+    EXPECT_FALSE(taskDone(kTowel)) << "nothing checks before a move or the release";
+    h().touchUp(0, between);
+    h().frame();
+    EXPECT_TRUE(taskDone(kTowel));
+    EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1);
+}
+
 TEST_F(Level2Test, TheNewBoxWaitsForTheOtherFourAndItsButtonComesBackAtOnce)
 {
     enterAndOpen();
@@ -380,14 +384,9 @@ TEST_P(Level2HomeTest, HomeLeavesCleanlyAndNothingOfTheLevelFiresAfterwards)
 {
     enterAndDismiss();
     GetParam().enter(h());
-    tapWith(h(), 1, allByTag(2187466).front());
-    h().advance(0.7);
-    const std::size_t mark = h().audio().calls().size();
-    tapWith(h(), 1, allByTag(784154).front());
-    EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1);
-    h().touchMove(0, Vec2(150, 150));
-    h().touchUp(0, Vec2(150, 150));
-    ASSERT_TRUE(waitUntil(h(), [&] { return runningSceneName() != "Level2" && runningSceneName() != "TransitionFade"; }, 2));
+    std::size_t mark = 0;
+    ASSERT_TRUE(homeWithASecondFinger(h(), "Level2", mark));
+    EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << "no loop follows the child to the map";
     h().advance(8);
     EXPECT_EQ(levelSoundsSince(mark), 0);
     EXPECT_EQ(h().countLog("level 2 deconstructor!!"), 1);
@@ -439,11 +438,7 @@ TEST_F(Level2Test, AfterMinutesOfRandomTouchesTheLevelCanStillBeFinished)
 
 TEST_F(Level2Test, TwentyPlaysOfStopTwoLeaveTheLiveCountWhereItWas)
 {
-    h().runScene(Scene::create());
-    h().advance(0.1);
-    std::int64_t before = 0;
-    for (int play = 0; play <= 20; ++play) {
-        if (play == 1) before = Ref::liveCount();
+    const std::int64_t before = visitAndLeave(h(), 20, [&](int play) {
         enterAndDismiss();
         switch (play % 4) {
         case 0: scissorsHeld(h()); break;
@@ -451,12 +446,7 @@ TEST_F(Level2Test, TwentyPlaysOfStopTwoLeaveTheLiveCountWhereItWas)
         case 2: patchMenuOpen(h()); break;
         default: dryerInHand(h()); break;
         }
-        goHome(h(), 1);
-        h().touchUp(0, Vec2(100, 100));
-        h().advance(1.0);
-        Director::getInstance()->replaceScene(Scene::create());
-        h().advance(0.2);
-    }
+    });
     EXPECT_EQ(h().countLog("level 2 deconstructor!!"), 21);
     EXPECT_EQ(Ref::liveCount(), before);
 }

@@ -18,6 +18,7 @@
 #include "scenes/ChooseScene.h"
 #include "tests/support/DinoPlayer.h"
 #include "tests/support/LevelTest.h"
+#include "tests/support/LevelVisits.h"
 #include "tests/support/RandomChild.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
@@ -40,18 +41,7 @@ class Level3Test : public LevelTest {
 protected:
     static UserDefault* store() { return UserDefault::getInstance(); }
 
-    void enterFromTheMap()
-    {
-        store()->setBoolForKey("introSequenceDone", true);
-        store()->setIntegerForKey("Progression", 3);
-        store()->setBoolForKey("NextLevel", false);
-        if (!Director::getInstance()->getRunningScene()) h().runScene(ChooseScene::scene());
-        else Director::getInstance()->replaceScene(ChooseScene::scene());
-        h().advance(0.6);
-        tapNode(h(), byPicture("kw_map_btn_3.png"));
-        ASSERT_TRUE(waitForScene("Level3", 6));
-        h().advance(0.1);
-    }
+    void enterFromTheMap() { ASSERT_TRUE(enterStopFromTheMap(h(), 3)); }
     void enterAndDismiss()
     {
         enterFromTheMap();
@@ -71,14 +61,9 @@ protected:
     }
     int levelSoundsSince(std::size_t from) const
     {
-        static const char* const kOfTheLevel[] = {"dino/", "stitch/", "kw_twinkle", "kw_checklist", "ui_whip",
-                                                  "kw_patch", "kw_tray_click", "tool_tray", "kw_sponge"};
-        const auto& calls = harness->audio().calls();
-        int n = 0;
-        for (std::size_t i = from; i < calls.size(); ++i)
-            for (const char* name : kOfTheLevel)
-                if (calls[i].path.find(name) != std::string::npos) ++n;
-        return n;
+        return soundsSince(*harness, from,
+                           {"dino/", "stitch/", "kw_twinkle", "kw_checklist", "ui_whip",
+                                                  "kw_patch", "kw_tray_click", "tool_tray", "kw_sponge"});
     }
 };
 
@@ -379,14 +364,9 @@ TEST_P(Level3HomeTest, HomeLeavesCleanlyAndNothingOfTheLevelFiresAfterwards)
 {
     enterAndDismiss();
     GetParam().enter(h());
-    tapWith(h(), 1, allByTag(2187466).front());
-    h().advance(0.7);
-    const std::size_t mark = h().audio().calls().size();
-    tapWith(h(), 1, allByTag(784154).front());
-    EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1);
-    h().touchMove(0, Vec2(150, 150));
-    h().touchUp(0, Vec2(150, 150));
-    ASSERT_TRUE(waitUntil(h(), [&] { return runningSceneName() != "Level3" && runningSceneName() != "TransitionFade"; }, 2));
+    std::size_t mark = 0;
+    ASSERT_TRUE(homeWithASecondFinger(h(), "Level3", mark));
+    EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << "no loop follows the child to the map";
     h().advance(8);
     EXPECT_EQ(levelSoundsSince(mark), 0);
     EXPECT_EQ(h().countLog("level 3 deconstructor!!"), 1);
@@ -449,11 +429,7 @@ TEST_F(Level3Test, AfterMinutesOfRandomTouchesTheLevelCanStillBeFinished)
 
 TEST_F(Level3Test, TwentyPlaysOfStopThreeLeaveTheLiveCountWhereItWas)
 {
-    h().runScene(Scene::create());
-    h().advance(0.1);
-    std::int64_t before = 0;
-    for (int play = 0; play <= 20; ++play) {
-        if (play == 1) before = Ref::liveCount();
+    const std::int64_t before = visitAndLeave(h(), 20, [&](int play) {
         enterAndDismiss();
         switch (play % 4) {
         case 0: spraying(h()); break;
@@ -461,12 +437,7 @@ TEST_F(Level3Test, TwentyPlaysOfStopThreeLeaveTheLiveCountWhereItWas)
         case 2: menuTrayOpen(h()); break;
         default: magnifierOpen(h()); break;
         }
-        goHome(h(), 1);
-        h().touchUp(0, Vec2(100, 100));
-        h().advance(1.0);
-        Director::getInstance()->replaceScene(Scene::create());
-        h().advance(0.2);
-    }
+    });
     EXPECT_EQ(h().countLog("level 3 deconstructor!!"), 21);
     EXPECT_EQ(Ref::liveCount(), before);
 }

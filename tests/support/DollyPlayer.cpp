@@ -4,6 +4,7 @@
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Sprite.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/TeddyPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
 
@@ -77,21 +78,23 @@ bool pullOneThorn(EngineHarness& h)
 {
     Node* thorn = firstVisible(kThornTag);
     if (!thorn) return false;
+    // Any thorn the tip passes on the way comes off: holding one is what counts.
+    auto holding = [] { return byPicture("Tools/kw_candy_tweezer_torn.png", byName("tools")) != nullptr; };
     const Vec2 from = worldCentre(trayButton(kTweezers));
     h.touchDown(0, from);
     h.frame();
     // The tool hangs off the finger: aim its tip at the thorn as the doll moves.
     const long steps = std::lround(0.4 / kFrame);
-    for (long i = 1; i <= steps; ++i) {
+    for (long i = 1; i <= steps && !holding(); ++i) {
         const Vec2 to = fingerForToolPoint(kTweezers, kTweezerTip, worldPosition(thorn));
         h.touchMove(0, from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
         h.frame();
     }
-    for (int i = 0; i < 30 && thorn->isVisible(); ++i) {
+    for (int i = 0; i < 30 && !holding(); ++i) {
         h.touchMove(0, fingerForToolPoint(kTweezers, kTweezerTip, worldPosition(thorn)));
         h.frame();
     }
-    return !thorn->isVisible();
+    return holding();
 }
 
 void dropOnTheTray(EngineHarness& h)
@@ -199,19 +202,10 @@ bool closeTheNewBox(EngineHarness& h)
 
 bool closeChecklistAndGoOn(EngineHarness& h)
 {
-    // Two pop-ups, at 3 s and 3.5 s after the end began (1.8 s after the box).
-    h.advance(1.8 + 3.5 + 0.8);
-    Node* checklist = byName("checklist");
-    Node* card = checklist ? byPicture("Checklist/kw_checklist_tray_blank.png", checklist) : nullptr;
-    if (!card || !waitUntil(h, [&] { return isShown(card) && card->getScale() == 1; }, 3)) return false;
-    Node* continueButton = byPicture("Checklist/kw_btn_continue.png", card);
-    if (!continueButton) return false;
-    tapNode(h, continueButton->getParent());
-    h.advance(0.6);
-    Node* next = byName("next");
-    if (!next || next->getScale() < 0.5f) return false;
-    tapNode(h, next);
-    return true;
+    // Two pop-ups, at 3 s and 3.5 s after the end began (1.8 s after the box):
+    // the child closes the second.
+    h.advance(1.8 + 3.5);
+    return teddy::closeChecklistAndGoOn(h);
 }
 
 bool playToTheEnd(EngineHarness& h)
