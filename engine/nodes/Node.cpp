@@ -3,6 +3,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/events/NotificationCenter.h"
 #include "engine/input/Touch.h"
 #include "engine/render/Renderer.h"
 #include "engine/scheduler/Scheduler.h"
@@ -32,6 +33,9 @@ Node::~Node()
         if (director->getActionManager()) director->getActionManager()->removeAllActionsFromTarget(this);
         if (director->getScheduler()) director->getScheduler()->unscheduleAllForTarget(this);
     }
+    // Observers are registered under the node's own address; a node freed
+    // without its clean-up must not be reached by a later post.
+    NotificationCenter::forgetObserver(static_cast<const Ref*>(this));
 }
 
 Node* Node::create() { return createWithInit<Node>(); }

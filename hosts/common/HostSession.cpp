@@ -7,18 +7,23 @@
 #include "engine/base/Log.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
+#include "engine/director/Services.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/net/HttpClient.h"
 #include "engine/nodes/Scene.h"
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/nodes/TextureCache.h"
 #include "engine/nodes/TreeDump.h"
+#include "engine/scheduler/Scheduler.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/UserDefault.h"
+#include "promotion/PLCollect.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 namespace host {
 
@@ -100,6 +105,7 @@ bool HostSession::start(bool useManualClock, std::string& error)
     if (RecordingAudioEngine* recording = RecordingAudioEngine::current())
         recording->setTimeSource([this] { return _time; });
 
+    if (!_options.promotionServer.empty()) PLCollect::setServerBaseURLOverride(_options.promotionServer);
     _application = createHostApplication(_options);
     if (!_application || !_application->applicationDidFinishLaunching()) {
         error = "the application did not launch";
@@ -226,13 +232,26 @@ void HostSession::finish()
         log("host: screenshot %s not written", _options.screenshot.c_str());
     UserDefault::getInstance()->flush();
     _application.reset();
-    HttpClient::destroyInstance();
-    Director::resetInstance();
-    SpriteFrameCache::destroyInstance();
-    TextureCache::destroyInstance();
-    AutoreleasePool::current().clear();
+    shutdownServices();
     setTraceTimeSource(nullptr);
     if (_manualClock) setClock(nullptr);
+}
+
+// Simulated time runs far ahead of the network. While requests are in
+// flight and none of their answers is queued for the main thread, hold time
+// (up to the client's time-out), so a scripted run sees the answers at the
+// simulated time it asked. False when it gave up waiting.
+static bool waitForNetwork()
+{
+    HttpClient* http = HttpClient::getInstance();
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    const auto limit = std::chrono::steady_clock::now() +
+                       std::chrono::duration<double>(http->getTotalTimeout() + http->getConnectTimeout());
+    while (http->getPendingCount() > 0 && scheduler->pendingMainThreadFunctions() == 0) {
+        if (std::chrono::steady_clock::now() >= limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 int runHeadless(const HostOptions& options)
@@ -247,7 +266,12 @@ int runHeadless(const HostOptions& options)
         return 1;
     }
     const double dt = 1.0 / 60.0;
-    while (!session.finished()) session.step(dt);
+    while (!session.finished()) {
+        waitForNetwork();
+        session.step(dt);
+    }
+    // Answers still on their way are delivered before the run ends.
+    while (HttpClient::getInstance()->getPendingCount() > 0 && waitForNetwork()) session.step(0);
     session.finish();
     return 0;
 }

@@ -124,3 +124,19 @@ TEST(HeadlessHostTest, ABadScriptStopsTheHostWithTheLineNamed)
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("bad.txt:2: unknown event \"wobble\""), std::string::npos) << out;
 }
+
+// The game itself in the desktop window under the leak checker: title,
+// a tap on Play and the map, then exit. Nothing of ours may leak; the one
+// leak of the system's D-Bus library is suppressed and nothing else.
+TEST(DesktopHostTest, TheGameInAWindowLeavesNoLeakBehind)
+{
+    ASSERT_TRUE(testsupport::canRunInWindow()) << "scripts/setup installs xvfb";
+    testsupport::TempDir dir;
+    const std::string script = dir.write("script.txt", "4.0 tap 160 227\n");
+    std::string errors;
+    const int status = testsupport::runToytownInWindow(
+        "--frame 320x568 --seconds 6 --input '" + script + "' --data-dir '" + dir.file("data") + "'", errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_NE(errors.find("desktop: window"), std::string::npos) << "ran in a window, not headless:\n" << errors;
+    EXPECT_EQ(errors.find("LeakSanitizer"), std::string::npos) << errors;
+}
