@@ -42,25 +42,14 @@ double drawnShare(host::FrameRenderer& frame, Scene* scene, Node* node)
 
 } // namespace
 
-void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
-
-std::vector<ScreenCase> screenCases()
-{
-    return {ScreenCase{"640x1136", {640, 1136}, {320, 568}}, ScreenCase{"768x1024", {768, 1024}, {426, 568}}};
-}
+std::vector<ScreenCase> screenCases() { return {kPhoneScreen, kTabletScreen}; }
 
 std::string screenCaseName(const ::testing::TestParamInfo<ScreenCase>& info)
 {
     return std::string("s") + info.param.name;
 }
 
-HarnessOptions LevelScreenshotTest::options() const
-{
-    HarnessOptions o;
-    o.frame = GetParam().frame;
-    o.design = GetParam().design;
-    return o;
-}
+HarnessOptions LevelScreenshotTest::options() const { return optionsFor(GetParam()); }
 
 void LevelScreenshotTest::shoot(const std::string& prefix, const std::string& moment, const Pieces& pieces,
                                 double atLeast)

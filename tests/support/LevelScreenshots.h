@@ -8,6 +8,7 @@
 
 #include "engine/base/Geometry.h"
 #include "tests/support/LevelTest.h"
+#include "tests/support/ScreenCases.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,6 @@ class Node;
 
 namespace testsupport {
 
-struct ScreenCase {
-    const char* name;
-    engine::Size frame;
-    engine::Size design;   // as the launch computes it for that frame
-};
-void PrintTo(const ScreenCase& c, std::ostream* os);
 // The two screens, for INSTANTIATE_TEST_SUITE_P.
 std::vector<ScreenCase> screenCases();
 std::string screenCaseName(const ::testing::TestParamInfo<ScreenCase>& info);
