@@ -118,6 +118,8 @@ public:
 
     void showProblem();
     void hideProblem();
+    // The tray (and the checklist button) slide in from the left.
+    void slideTrayIn();
 
     // Takes the draggable tool `tag` into the hand at its tray button; a
     // level overrides it for tools that open a sub-mode.
@@ -139,8 +141,14 @@ public:
     void disappearArrow();
     // The arrow at the point for 1.9 s.
     void pointArrowAt(const engine::Vec2& worldPoint);
+    // The arrow at each skeleton child carrying `tag`, at its position plus
+    // `fraction` of its size (skeleton space), so it ends on the last one.
+    void pointArrowAtEach(int tag, const engine::Vec2& fraction);
     // The instruction hint with `image`, unless it is already visible.
     void showInstruction(const std::string& image);
+
+    // A sound line of the sheet's kind (voice or plain, delayed or not).
+    void playSoundLine(const SoundLine& line);
 
     void doParticleExplosion(const engine::Vec2& point);
     void doParticleExplosionShort(const engine::Vec2& point);
@@ -268,7 +276,6 @@ protected:
     // The level's own clean-up (retained actions and the like).
     virtual void cleanupLevel() {}
 
-    void playSoundLine(const SoundLine& line);
     void animationStateEvent(engine::SkeletonAnimation* skeleton, const engine::TrackEntry& entry,
                              engine::AnimationEventType type, const engine::AnimationEvent* event, int loopCount);
 
