@@ -20,6 +20,7 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/storage/UserDefault.h"
 #include "scenes/ChooseScene.h"
+#include "tests/support/GameTestHelpers.h"
 #include "tests/support/LevelTest.h"
 #include "tests/support/TeddyPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
@@ -135,11 +136,9 @@ TEST_F(Level1Test, StopOneIsTreatedByTouchesAndTheMapDrivesOnToStopTwo)
 
     // The map drives to the rag doll's stop by itself and opens it.
     h().advance(0.6);
-    Scene* s = harness->runningScene();
-    auto* map = s ? dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag)) : nullptr;
-    ASSERT_NE(map, nullptr);
-    EXPECT_TRUE(map->isMoving());
-    EXPECT_EQ(map->getAmbulance()->getTag(), 2);
+    EXPECT_TRUE(mapDriving(h()));
+    ASSERT_NE(mapAmbulance(h()), nullptr);
+    EXPECT_EQ(mapAmbulance(h())->getTag(), 2);
     EXPECT_TRUE(waitForScene("Level2", 4.0));
     EXPECT_EQ(h().countLog("level 1 deconstructor!!"), 1);
 }
