@@ -136,6 +136,9 @@ TEST_F(Level1Test, StopOneIsTreatedByTouchesAndTheMapDrivesOnToStopTwo)
 
     // The map drives to the rag doll's stop by itself and opens it.
     h().advance(0.6);
+    Scene* s = harness->runningScene();
+    auto* map = s ? dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag)) : nullptr;
+    ASSERT_NE(map, nullptr);
     EXPECT_TRUE(mapDriving(h()));
     ASSERT_NE(mapAmbulance(h()), nullptr);
     EXPECT_EQ(mapAmbulance(h())->getTag(), 2);
