@@ -888,7 +888,9 @@ void PLCollect::chooseNewBigAd(const std::string& localId)
     if (!section) return;
     PLAppItem* chosen = nullptr;
     if (!localId.empty()) {
-        for (const auto& item : PLRoundRobin::choosePriorityArrayOrStandard(section)) {
+        // An app asked for by id (a push, an ad) is looked for in both lists:
+        // the priority list alone would hide a pushed app that is not in it.
+        for (const auto& item : section->mergedItems()) {
             if (item->getLocalAppIdentifier() != localId) continue;
             if (item->downloadThumb()) chosen = item.get();
             break;

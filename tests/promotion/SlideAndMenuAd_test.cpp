@@ -20,7 +20,7 @@
 #include "scenes/ChooseScene.h"
 #include "scenes/IntroScene.h"
 #include "scenes/MenuClass.h"
-#include "tests/promotion/promotion_fixture.h"
+#include "tests/promotion/game_launch.h"
 #include "tests/support/NodeSearch.h"
 
 #include <memory>
@@ -30,68 +30,21 @@ using namespace engine;
 
 namespace {
 
-class SlideAndMenuAdTest : public PromotionTest {
+class SlideAndMenuAdTest : public GameLaunchTest {
 protected:
-    void TearDown() override
-    {
-        app.reset();
-        PromotionTest::TearDown();
-    }
-    void launch(bool introDone = true)
-    {
-        UserDefault* store = UserDefault::getInstance();
-        store->setBoolForKey(PLKeys::kIntroSequenceDone, introDone);
-        store->setIntegerForKey(PLKeys::kProgression, 2);
-        DesktopJava::instance().setStringAnswer("EngineActivity.getAppPackageName", "com.example.toytownclinic");
-        app = std::make_unique<GameApplication>();
-        ASSERT_TRUE(app->applicationDidFinishLaunching());
-        ASSERT_TRUE(waitFor("IntroScene", 5));
-        h().advance(0.5);
-    }
-    bool waitFor(const std::string& layer, double seconds)
-    {
-        for (double t = 0; t < seconds; t += testsupport::EngineHarness::kFrame) {
-            Scene* s = h().runningScene();
-            if (s && !s->isTransition() && !s->getChildren().empty() &&
-                std::string(s->getChildren()[0]->getDescription()) == layer)
-                return true;
-            h().frame();
-        }
-        return false;
-    }
-    void tapOn(const Node* node)
-    {
-        ASSERT_NE(node, nullptr);
-        h().tap(testsupport::worldCentre(node));
-    }
     // Title -> map -> home -> title: one more title visit, by touches.
     void throughTheMapAndHome()
     {
-        tapOn(h().findByTag(IntroScene::kPlayTag));
-        ASSERT_TRUE(waitFor("ChooseScene", 2));
-        h().advance(0.5);
-        tapOn(h().findByTag(MenuClass::kCogTag));
-        h().advance(0.7);
-        tapOn(h().findByTag(MenuClass::kHomeTag));
-        ASSERT_TRUE(waitFor("IntroScene", 2));
+        toTheMap();
+        homeToTheTitle();
     }
-    Node* banner() { return testsupport::nodeNamed(h().runningScene(), "slideBanner"); }
-    // The banner's box on screen.
-    static Rect box(const Node* node)
-    {
-        return node->getParent()->nodeToWorldTransform().applyToRect(node->getBoundingBox());
-    }
-    int storeOpenings(const std::string& bundleId)
-    {
-        return h().countTrace("java EngineActivity.openURL(https://apps.example.com/store/details?id=" + bundleId + ")");
-    }
+    engine::Node* banner() { return named("slideBanner"); }
     // The shown banner's picture is the app's own (its file in the item).
     std::string bannerApp() const
     {
         PLAppItem* item = PLSlide::sharedInstance()->getSelectedAdItem();
         return item ? item->getAppName() : "";
     }
-    std::unique_ptr<GameApplication> app;
 };
 
 TEST_F(SlideAndMenuAdTest, TheSlideUpAdRisesOnlyFromTheSecondTitleVisitAndTakesTurns)
