@@ -9,6 +9,7 @@
 #include "app/GameApplication.h"
 #include "app/PLEvents.h"
 #include "app/PLKeys.h"
+#include "engine/base/Random.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/Scene.h"
@@ -213,6 +214,58 @@ TEST_F(SlideAndMenuAdTest, TheMenuAdButtonExistsOnlyOnceItsPictureHasArrived)
     // Its open mode is the store: a press opens the store page.
     item->activate();
     EXPECT_EQ(storeOpenings("com.example.fresh"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A child on the title with the ad up: random taps (the banner, the
+// buttons, the more-games screen that opens), drags, two fingers, trips to
+// the background and back, for five simulated minutes.
+TEST_F(SlideAndMenuAdTest, AChildPlayingOnTheTitleWithTheAdUpMeetsNoFault)
+{
+    launch();
+    throughTheMapAndHome();
+    h().advance(1.0);
+    ASSERT_NE(banner(), nullptr);
+    engine::seedRandom(1717);
+    const Size v = Director::getInstance()->getVisibleSize();
+    auto point = [&] { return Vec2(engine::random01() * v.width, engine::random01() * v.height); };
+    for (double t = 0; t < 300;) {
+        const int what = engine::randomInt(0, 19);
+        if (what < 6) {
+            h().tap(point());
+        } else if (what < 9 && banner()) {
+            h().tap(testsupport::worldCentre(banner()));
+        } else if (what < 13) {
+            h().drag(point(), point(), 0.05 + engine::random01() * 0.5);
+        } else if (what < 17) {
+            const Vec2 a = point(), b = point();
+            h().touchDown(0, a);
+            h().touchDown(1, b);
+            h().frame();
+            h().touchMove(1, point());
+            h().frame();
+            h().touchUp(0, a);
+            h().touchUp(1, b);
+        } else if (what < 19) {
+            app->applicationDidEnterBackground();
+            h().advance(0.5);
+            app->applicationWillEnterForeground();
+        } else if (!PLCollect::sharedInstance()->isVisible()) {
+            // Back to the title through the map now and then.
+            Scene* s = h().runningScene();
+            if (s && !s->getChildren().empty() && std::string(s->getChildren()[0]->getDescription()) == "IntroScene")
+                throughTheMapAndHome();
+        }
+        const double pause = 0.1 + engine::random01();
+        h().advance(pause);
+        t += pause + 0.3;
+    }
+    // Whatever is open, the game still answers: the title comes back.
+    h().advance(3.0);
+    ASSERT_NE(h().runningScene(), nullptr);
 }
 
 } // namespace
