@@ -9,16 +9,18 @@
 #include "engine/scheduler/Scheduler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace engine {
 
 namespace {
 std::uint64_t gArrivalCounter = 0;
+std::atomic<std::uint64_t> gSerialCounter{0};
 constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
 }
 
-Node::Node() = default;
+Node::Node() : _serial(++gSerialCounter) {}
 
 Node::~Node()
 {

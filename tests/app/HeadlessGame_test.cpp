@@ -126,8 +126,10 @@ TEST(HeadlessGameTest, SceneChangesWhileInTheBackgroundReachNoFreedScene)
                                       testsupport::Capture::StdoutAndStderr);
         EXPECT_EQ(status, 0) << out;
         EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
-        // The displaced change is what the scripts provoke.
-        EXPECT_NE(out.find("a scene change was already pending"), std::string::npos) << out;
+        // The host now drops the taps made while away, as a device delivers
+        // none, so these scripts no longer displace a change (the director's
+        // own tests still do).
+        EXPECT_NE(out.find("dropped: the game is in the background"), std::string::npos) << out;
     }
 }
 
@@ -173,13 +175,15 @@ TEST(HeadlessGameTest, AChildPlayingAtRandomForFiveMinutesMeetsNoFault)
         std::ostringstream script;
         script.setf(std::ios::fixed);
         script.precision(2);
-        bool away = false;
+        // Trips to the background are short: touches made while away are
+        // dropped, and the child comes back to play.
+        double awayUntil = 0;
         for (double t = 3.5; t < 300;) {
             t += steps[random() % std::size(steps)];
             const double kind = pick(0, 1), x = pick(0, 320), y = pick(0, 568);
-            if (kind < 0.06) {
-                script << t << (away ? " foreground\n" : " background\n");
-                away = !away;
+            if (kind < 0.06 && t > awayUntil) {
+                awayUntil = t + pick(0.5, 3);
+                script << t << " background\n" << awayUntil << " foreground\n";
             } else if (kind < 0.15) {
                 script << t << " drag " << x << " " << y << " " << pick(0, 320) << " " << pick(0, 568) << " 0.5\n";
             } else if (kind < 0.2) {

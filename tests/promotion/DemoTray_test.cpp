@@ -19,6 +19,11 @@ TEST(DemoTrayTest, TheDemosTrayButtonOpensTheCollectionTray)
     ASSERT_EQ(status, 0) << out;
     const std::size_t tray = out.find("PLCollection");
     ASSERT_NE(tray, std::string::npos) << out;
-    EXPECT_NE(out.find("visible=1 name=tray", tray), std::string::npos) << out;
+    // The tray's own line of the dump ("... name=tray ... visible=1 ...").
+    const std::size_t name = out.find(" name=tray ", tray);
+    ASSERT_NE(name, std::string::npos) << out;
+    const std::size_t lineStart = out.rfind('\n', name) + 1;
+    const std::string line = out.substr(lineStart, out.find('\n', name) - lineStart);
+    EXPECT_NE(line.find(" visible=1 "), std::string::npos) << line;
     for (const char* app : {"name=app8", "name=app13", "name=app7"}) EXPECT_NE(out.find(app, tray), std::string::npos) << app;
 }
