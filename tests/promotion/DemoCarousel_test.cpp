@@ -18,7 +18,7 @@ TEST(DemoCarouselTest, TheDemosCarouselButtonOpensTheCarousel)
     const int status = testsupport::runToytown(
         "--demo --headless --dump-tree --seconds 2 --input " + script + " --data-dir " + dir.path() + "data", out);
     ASSERT_EQ(status, 0) << out;
-    const std::size_t carousel = out.find("visible=1 name=PLAdvertSystem");
+    const std::size_t carousel = out.find("name=PLAdvertSystem visible=1");
     ASSERT_NE(carousel, std::string::npos) << out;
     for (const char* part : {"name=carouselPage0", "name=carouselPage3", "name=carouselRight", "name=carouselClose"})
         EXPECT_NE(out.find(part, carousel), std::string::npos) << part;
