@@ -29,6 +29,7 @@
 #include "levels/Level1.h"
 #include "levels/Level2.h"
 #include "levels/Level3.h"
+#include "levels/Level5.h"
 #include "levels/PlaceholderLevel.h"
 #include "platform/AnalyticX.h"
 #include "platform/IOSWrapper.h"
@@ -148,6 +149,7 @@ Scene* sceneForLevel(int level)
     if (level == 1) return Level1::scene();
     if (level == 2) return Level2::scene();
     if (level == 3) return Level3::scene();
+    if (level == 5) return Level5::scene();
     return PlaceholderLevel::scene(level);
 }
 

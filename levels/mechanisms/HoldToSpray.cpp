@@ -36,6 +36,10 @@ void HoldToSpray::toolMoved(int tag, const Vec2& p)
 bool HoldToSpray::touchBegan(const Vec2& p)
 {
     if (!isParked()) return false;
+    if (_spec.onPress) {
+        _spec.onPress(p);
+        return true;
+    }
     Sprite* tool = _scene.getToolSprite(_spec.toolTag);
     if (!tool || !tool->getParent() ||
         !PLUtil::rectContainsPoint(tool->getParent()->convertToNodeSpace(p), tool->getBoundingBox()))
@@ -57,7 +61,7 @@ bool HoldToSpray::touchMoved(const Vec2&) { return isParked(); }
 
 bool HoldToSpray::touchEnded(const Vec2&)
 {
-    if (!isParked()) return false;
+    if (!isParked() || _spec.onPress) return false;
     stopSpraying();
     return true;
 }

@@ -42,6 +42,10 @@ struct SpraySpec {
     std::string happy;
     std::string sad;
     std::function<void()> onParked;
+    // Squeezed rather than held: when set, a touch that begins while the
+    // tool is parked goes to it (no spraying by time, no duration), and
+    // the touch's end is left to the level.
+    std::function<void(const engine::Vec2&)> onPress;
     std::function<void()> onFinished;
 };
 

@@ -31,6 +31,7 @@ void playDelayed(const std::string& name, float delay)
 
 PullAndDrop::PullAndDrop(TreatmentScene& scene, PullDropSpec spec) : TreatmentMechanism(scene), _spec(std::move(spec))
 {
+    if ((_tray = _spec.sharedTray)) return;
     Layer* tools = _scene.getToolsLayer();
     if (!tools || !(_tray = Sprite::create(_spec.trayEmpty))) {
         log("PullAndDrop: no side tray %s", _spec.trayEmpty.c_str());

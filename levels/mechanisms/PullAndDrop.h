@@ -54,6 +54,9 @@ struct PullDropSpec {
     SoundLine dropSound;
     std::string reaction = "reaction";
 
+    // A tray another PullAndDrop made (two tools sharing one side tray);
+    // null: this one makes its own.
+    engine::Sprite* sharedTray = nullptr;
     int trayTag = 897855;
     std::string trayName = "side tray";
     std::string trayEmpty = "Tools/kw_work_tray_empty.png";

@@ -86,7 +86,7 @@ void StainWiping::toolMoved(int tag, const Vec2& p)
     if (tag != _spec.toolTag) return;
     PLAudio::sharedInstance()->playEffectLooped(_spec.loopSound);
     if (Node* tool = _scene.getCurrentToolNode(); tool && _emitter) {
-        _emitter->setPosition(centreInWorld(tool));
+        _emitter->setPosition(_spec.emitterAtFinger ? p : centreInWorld(tool));
         _emitter->setVisible(true);
     }
     PLProgressTimer* bar = _scene.getProgressBar();

@@ -31,6 +31,8 @@ struct WipingSpec {
     float reach = 180;
     float fadeTime = 4.5f;
     float wipeSpeed = 0.7f;
+    // The emitter sits at the finger rather than at the tool's centre.
+    bool emitterAtFinger = false;
 };
 
 class StainWiping : public TreatmentMechanism {
