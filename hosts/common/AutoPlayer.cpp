@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace host {
 
@@ -66,11 +68,13 @@ std::vector<AutoPlayStep> placeholderPlayer(int stop)
 // The teddy (stop 1), treated as a child does it, from what the tree shows:
 // the diagnosis dismissed, then each tool until its star shows on the tray.
 std::vector<AutoPlayStep> teddyPlayer(int stop);
+// The candy teddy (stop 5), the same way.
+std::vector<AutoPlayStep> candyTeddyPlayer(int stop);
 
 // One entry a stop; a level's own player replaces the placeholder here.
 constexpr StopPlayer kStopPlayers[kStops] = {
-    teddyPlayer,       placeholderPlayer, placeholderPlayer, placeholderPlayer,
-    placeholderPlayer, placeholderPlayer, placeholderPlayer, placeholderPlayer,
+    teddyPlayer,      placeholderPlayer, placeholderPlayer, placeholderPlayer,
+    candyTeddyPlayer, placeholderPlayer, placeholderPlayer, placeholderPlayer,
 };
 
 // The teddy --------------------------------------------------------------------------------------
@@ -247,6 +251,155 @@ std::vector<AutoPlayStep> teddyPlayer(int stop)
         const auto card = shownNodes(p, "Checklist/kw_checklist_tray_blank.png");
         return !card.empty() && fullSize(*card.front()) && fullSize(button);
     }));
+    steps.push_back(tapPicture("tap the next button", scene, "Buttons/kw_btn_next.png", 10,
+                               [](AutoPlay&, const json& next) {
+                                   return next.value("scale", json::array({0, 0}))[0].get<double>() >= 0.95;
+                               }));
+    steps.push_back(waitForScene("wait for the map", kMapLayer, 10));
+    return steps;
+}
+
+// The candy teddy -------------------------------------------------------------------------------
+
+struct Box {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+Box boxOf(const json& node)
+{
+    const json box = node.value("box", json::object());
+    return {box.value("x", 0.0), box.value("y", 0.0), box.value("w", 0.0), box.value("h", 0.0)};
+}
+
+// From the finger (the tool's anchor point) to a point of the tool given
+// as a fraction of its picture, for a tool turned clockwise by `degrees`
+// whose world box (of the turned picture) is `box`.
+void toolPointOffset(const Box& box, double degrees, double anchorX, double anchorY, double fx, double fy,
+                     double& dx, double& dy)
+{
+    const double a = degrees * 3.14159265358979 / 180;
+    const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+    // The picture's own size from the turned box.
+    double w = box.w, h = box.h;
+    if (std::fabs(c * c - s * s) > 1e-3) {
+        w = (box.w * c - box.h * s) / (c * c - s * s);
+        h = (box.h * c - box.w * s) / (c * c - s * s);
+    }
+    const double vx = (fx - anchorX) * w, vy = (fy - anchorY) * h;
+    dx = vx * std::cos(a) + vy * std::sin(a);
+    dy = -vx * std::sin(a) + vy * std::cos(a);
+}
+
+const json* firstShown(const AutoPlay& play, const std::string& picture, long long tag = -2)
+{
+    for (const json* node : shownNodes(play, picture, tag))
+        if (onScreen(*node)) return node;
+    return nullptr;
+}
+
+// Carries the held sweet (the tool showing `heldPicture`) onto the side
+// tray; false when nothing is held.
+bool dropSweet(AutoPlay& play, const std::string& heldPicture, double degrees, double ax, double ay, double fx,
+               double fy)
+{
+    const json* held = firstShown(play, heldPicture);
+    if (!held) return false;
+    const json* tray = firstShown(play, "Tools/kw_work_tray_empty.png");
+    if (!tray) return true;   // still sliding in
+    const Box b = boxOf(*held);
+    double dx, dy, fromX, fromY, tx, ty;
+    toolPointOffset(b, degrees, ax, ay, fx, fy, dx, dy);
+    // The finger sits on the tool's anchor.
+    fromX = b.x + b.w / 2;
+    fromY = b.y + b.h / 2;
+    {
+        // The anchor point in world space: the box centre moved by the
+        // centre's own offset from the anchor.
+        double cx, cy;
+        toolPointOffset(b, degrees, ax, ay, 0.5, 0.5, cx, cy);
+        fromX -= cx;
+        fromY -= cy;
+    }
+    centreOf(*tray, tx, ty);
+    play.drag(fromX, fromY, tx - dx, ty - dy, 0.6);
+    return true;
+}
+
+// Drags tray tool `task` so that its point (fx, fy) ends on the target.
+void carryPointOnto(AutoPlay& play, int task, const std::string& toolPicture, double degrees, double ax, double ay,
+                    double fx, double fy, const json& target)
+{
+    const json* button = trayButton(play, task);
+    const auto tools = shownNodes(play, toolPicture);
+    NodeQuery any;
+    any.picture = toolPicture;
+    const auto found = tools.empty() ? findNodes(play.tree(), any) : tools;
+    if (!button || found.empty()) return;
+    // A tool back in the tray is shrunk to nothing: its size is the one
+    // last seen at full scale.
+    static std::map<std::string, Box> fullBoxes;
+    const json& t = *found.front();
+    const double scale = t.value("scale", json::array({0, 0}))[0].get<double>();
+    if (scale > 0.99) fullBoxes[toolPicture] = boxOf(t);
+    if (!fullBoxes.count(toolPicture)) return;
+    double dx, dy, bx, by, tx, ty;
+    toolPointOffset(fullBoxes[toolPicture], degrees, ax, ay, fx, fy, dx, dy);
+    centreOf(*button, bx, by);
+    centreOf(target, tx, ty);
+    play.drag(bx, by, tx - dx, ty - dy, 0.6);
+}
+
+std::vector<AutoPlayStep> candyTeddyPlayer(int stop)
+{
+    const std::string scene = stopScene(stop);
+    constexpr long long kLollipopTag = 897841, kBeanTag = 564564, kStomachTag = 3, kGumTag = 4;
+    std::vector<AutoPlayStep> steps;
+    steps.push_back(tapPicture("dismiss the diagnosis", scene, kContinueButton, 10,
+                               [](AutoPlay& p, const json& button) {
+                                   const auto panels = shownNodes(p, "Checklist/kw_diagnosis_candy.png");
+                                   return !panels.empty() && fullSize(*panels.front()) && fullSize(button);
+                               }));
+    steps.push_back({"wait for the tray", 5, [](AutoPlay& p) {
+                         const json* button = trayButton(p, 1);
+                         return button && stillAndEnabled(p, *button);
+                     }});
+    // The lollipop: the pliers' grip onto it, then onto the side tray.
+    steps.push_back(actUntil("pull the lollipop", 40, 40, [](AutoPlay& p) { return taskDone(p, 1); }, [](AutoPlay& p) {
+        if (dropSweet(p, "Tools/kw_pilers_stuck_lolly.png", 0, 0.5, 0.5, 0.3, 0.6)) return;
+        if (const json* lolly = firstShown(p, "Injuries/kw_issue_lolly.png", kLollipopTag))
+            carryPointOnto(p, 1, "Tools/kw_pilers_stuck_lolly_open.png", 0, 0.5, 0.5, 0.2, 0.6, *lolly);
+    }));
+    // The beans: one a trip, each once the side tray has gone again.
+    steps.push_back(actUntil("pick the beans", 120, 40, [](AutoPlay& p) { return taskDone(p, 2); }, [](AutoPlay& p) {
+        if (dropSweet(p, "Tools/kw_candy_tweezer_bean.png", 80, 0.9, 0.9, 0.1, 0.1)) return;
+        if (firstShown(p, "Tools/kw_work_tray_empty.png") || firstShown(p, "Tools/kw_work_tray_bean.png")) return;
+        if (const json* bean = firstShown(p, "Injuries/kw_candy_bean_green_stuck.png", kBeanTag))
+            carryPointOnto(p, 2, "Tools/kw_tweezer_empty.png", 80, 0.9, 0.9, 0.1, 0.1, *bean);
+    }));
+    // The stomach ache and the gum: rubbed slowly until each has gone.
+    steps.push_back(actUntil("rub the stomach ache", 60, 2, [](AutoPlay& p) { return taskDone(p, 3); },
+                             [](AutoPlay& p) { carryOnto(p, 3, "Injuries/kw_issue_stomach.png", kStomachTag, 7.0); }));
+    steps.push_back(actUntil("scrub the gum", 60, 2, [](AutoPlay& p) { return taskDone(p, 4); },
+                             [](AutoPlay& p) { carryOnto(p, 4, "Injuries/kw_issue_gum.png", kGumTag, 7.0); }));
+    // The perfume: carried to the middle, where it parks; its bulb squeezed.
+    steps.push_back(actUntil("squeeze the perfume", 40, 50, [](AutoPlay& p) { return taskDone(p, 5); }, [](AutoPlay& p) {
+        const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
+        const json* bottle = firstShown(p, "Tools/kw_candy_perfume_bottle_isolated.png");
+        if (bottle) {
+            const Box b = boxOf(*bottle);
+            const double cx = b.x + b.w / 2 - (visible.width / 2 + 80), cy = b.y + b.h / 2 - (visible.height / 2 - 48);
+            if (std::fabs(cx) < 2 && std::fabs(cy) < 2) {
+                if (const json* bulb = firstShown(p, "Tools/kw_candy_perfume_bottle_squeeze.png")) p.tap(*bulb);
+                return;
+            }
+        }
+        if (const json* button = trayButton(p, 5)) {
+            double bx, by;
+            centreOf(*button, bx, by);
+            p.drag(bx, by, visible.width / 2, visible.height / 2, 0.6);
+        }
+    }));
+    // The next button pulses as soon as the end begins.
     steps.push_back(tapPicture("tap the next button", scene, "Buttons/kw_btn_next.png", 10,
                                [](AutoPlay&, const json& next) {
                                    return next.value("scale", json::array({0, 0}))[0].get<double>() >= 0.95;
