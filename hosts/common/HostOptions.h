@@ -21,6 +21,7 @@ struct HostOptions {
     bool autoplay = false;          // --autoplay
     std::string assetRoot;          // --assets DIR (default: the build's generated tree)
     bool demo = false;              // --demo: the engine demo instead of the game
+    std::string renderer = "software";  // --renderer software|gles
 };
 
 // Fills options from argv; on a bad flag returns false with a message.

@@ -1,5 +1,9 @@
 #include "hosts/common/HostSession.h"
 
+#if TOYTOWN_HAVE_GLES
+#include "engine/render/GLES2Offscreen.h"
+#endif
+
 #include "hosts/common/Screenshots.h"
 
 #include "engine/audio/RecordingAudioEngine.h"
@@ -239,8 +243,24 @@ int runHeadless(const HostOptions& options)
 {
     HostOptions o = options;
     o.headless = true;
+#if TOYTOWN_HAVE_GLES
+    std::unique_ptr<engine::GLES2Offscreen> gl;
+    if (o.renderer == "gles") {
+        std::string why;
+        gl = engine::GLES2Offscreen::create(&why);
+        if (!gl) {
+            std::fprintf(stderr, "toytown: --renderer gles: %s; drawing in software\n", why.c_str());
+            o.renderer = "software";
+        }
+    }
+#else
+    if (o.renderer == "gles") {
+        std::fprintf(stderr, "toytown: --renderer gles: built without GL ES; drawing in software\n");
+        o.renderer = "software";
+    }
+#endif
     HostSession session(o);
-    session.screenshotWriter = writeScreenshot;
+    session.screenshotWriter = o.renderer == "gles" ? writeScreenshotGLES : writeScreenshot;
     std::string error;
     if (!session.start(true, error)) {
         std::fprintf(stderr, "toytown: %s\n", error.c_str());

@@ -1,0 +1,62 @@
+// `toytown --renderer gles --screenshot` gives the software renderer's
+// picture (within the bounds of BackendComparison_test.cpp) for the title,
+// the map and a level, played by the real binary.
+
+#include "engine/nodes/Image.h"
+#include "tests/engine/render_gles/GLESTestUtil.h"
+#include "tests/support/RunToytown.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Shot {
+    const char* name;
+    double seconds;
+    const char* script;  // lines of scripted input, "" for none
+};
+
+const Shot kShots[] = {
+    {"title", 3.8, ""},
+    {"map", 5.3, "4.0 tap 160 227.2\n"},
+    {"level", 10.5, "4.0 tap 160 227.2\n7.0 tap 160 134\n8.5 tap 224 55.7\n"},
+};
+
+class HostScreenshotTest : public glestest::GLESTest {};
+
+TEST_F(HostScreenshotTest, TitleMapAndLevelLookTheSameThroughBothRenderers)
+{
+    testsupport::TempDir dir;
+    for (const Shot& shot : kShots) {
+        SCOPED_TRACE(shot.name);
+        std::string script = *shot.script ? " --input " + dir.write(std::string(shot.name) + ".txt", shot.script) : "";
+        engine::Image pictures[2];
+        const char* renderers[2] = {"software", "gles"};
+        for (int i = 0; i < 2; ++i) {
+            std::string png = dir.path() + shot.name + "-" + renderers[i] + ".png";
+            std::string out;
+            int status = testsupport::runToytown("--headless --renderer " + std::string(renderers[i]) + " --seconds " +
+                                                     std::to_string(shot.seconds) + script + " --data-dir " +
+                                                     dir.path() + shot.name + "-" + renderers[i] + " --screenshot " +
+                                                     png,
+                                                 out, testsupport::Capture::StdoutAndStderr);
+            ASSERT_EQ(status, 0) << out;
+            EXPECT_EQ(out.find("drawing in software"), std::string::npos) << out;
+            ASSERT_TRUE(pictures[i].initWithFile(png)) << png;
+        }
+        ASSERT_EQ(pictures[0].getWidth(), 640);
+        ASSERT_EQ(pictures[0].getHeight(), 1136);
+        ASSERT_EQ(pictures[1].getWidth(), pictures[0].getWidth());
+        ASSERT_EQ(pictures[1].getHeight(), pictures[0].getHeight());
+        glestest::FrameDifference d = glestest::compareFrames(pictures[0].getData().data(),
+                                                              pictures[1].getData().data(), 640, 1136, 3);
+        for (double m : d.mean) EXPECT_LE(m, 1.0) << d.describe();
+        EXPECT_LE(d.beyond, 640 * 1136 / 1000) << d.describe();
+        std::printf("[ %s ] %s\n", shot.name, d.describe().c_str());
+    }
+}
+
+} // namespace
