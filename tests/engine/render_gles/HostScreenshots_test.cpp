@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +61,45 @@ TEST_F(HostScreenshotTest, TitleMapAndLevelLookTheSameThroughBothRenderers)
         EXPECT_LE(d.beyond, 640 * 1136 / 1000) << d.describe();
         std::printf("[ %s ] %s\n", shot.name, d.describe().c_str());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The window drawn by the GL ES renderer (under xvfb, Mesa's GL ES through
+// the X server) reads back the same picture as the headless software frame.
+TEST_F(HostScreenshotTest, TheDesktopWindowDrawsTheSamePictureThroughGLES)
+{
+    const std::string binary = TOYTOWN_BINARY_ROOT "/toytown";
+    ASSERT_EQ(access("/usr/bin/xvfb-run", X_OK), 0) << "scripts/setup installs xvfb";
+    testsupport::TempDir dir;
+    // Display libraries the window loads and unloads (D-Bus, the GLX
+    // driver) leave allocations the leak checker cannot attribute.
+    std::string command = "ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0 timeout 120 xvfb-run -a -s '-screen 0 "
+                          "1024x768x24' '" + binary + "' --renderer gles --demo --frame 320x568 --seconds 1 "
+                          "--data-dir '" + dir.file("data") + "' --screenshot '" + dir.file("window.png") +
+                          "' </dev/null >/dev/null 2>'" + dir.file("stderr.txt") + "'";
+    int status = std::system(command.c_str());
+    std::string errors = dir.read("stderr.txt");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << errors;
+    ASSERT_NE(errors.find("through GL ES"), std::string::npos) << errors;
+
+    std::string out;
+    ASSERT_EQ(testsupport::runToytown("--headless --demo --frame 320x568 --seconds 1 --data-dir " + dir.file("soft") +
+                                          " --screenshot " + dir.file("soft.png"),
+                                      out, testsupport::Capture::StdoutAndStderr),
+              0)
+        << out;
+    engine::Image window, soft;
+    ASSERT_TRUE(window.initWithFile(dir.file("window.png")));
+    ASSERT_TRUE(soft.initWithFile(dir.file("soft.png")));
+    ASSERT_EQ(window.getWidth(), 320);
+    ASSERT_EQ(window.getHeight(), 568);
+    glestest::FrameDifference d =
+        glestest::compareFrames(soft.getData().data(), window.getData().data(), 320, 568, 3);
+    for (double m : d.mean) EXPECT_LE(m, 1.0) << d.describe();
+    EXPECT_LE(d.beyond, 320 * 568 / 1000) << d.describe();
 }
 
 } // namespace
