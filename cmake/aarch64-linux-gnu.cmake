@@ -12,4 +12,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_IGNORE_PREFIX_PATH /usr/lib/x86_64-linux-gnu)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 # Test discovery and ctest run the arm64 binaries under qemu.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L /usr/aarch64-linux-gnu)
+# A test that hangs (see scripts/test-arm64) is ended after 45 s.
+set(CMAKE_CROSSCOMPILING_EMULATOR timeout -s KILL 45 qemu-aarch64-static -L /usr/aarch64-linux-gnu)

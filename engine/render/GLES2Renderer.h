@@ -2,7 +2,7 @@
 // The GL ES 2 renderer: the same calls and the same pixels as the software
 // renderer (within a unit of rounding), drawn by the current GLES2Device.
 //
-// Targets: a window's framebuffer (whatever is bound when drawing starts;
+// Targets: a window's framebuffer (framebuffer 0, with a stencil buffer;
 // its GL rows run bottom up), an offscreen frame of its own (a framebuffer
 // object with colour and stencil, read back with readPixels), or a
 // Texture2D (a framebuffer object on the texture's device copy; flush()
