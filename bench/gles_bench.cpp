@@ -75,7 +75,9 @@ private:
         o.seconds = 1000;
         _session = std::make_unique<host::HostSession>(o);
         std::string error;
-        _ok = _session->start(true, error);
+        host::SessionSetup setup;
+        setup.simulatedClock = true;
+        _ok = _session->start(setup, error);
         if (!_ok) std::fprintf(stderr, "gles_bench: the game did not start: %s\n", error.c_str());
         while (_ok && _session->time() < 5.3) _session->step(1.0 / 60.0);
         if (_ok) {

@@ -3,12 +3,14 @@
 // fit the display; the mouse is a finger (with Shift held at the press, a
 // second finger mirrored about the window centre follows it, for
 // two-finger gestures); B goes to the background, F returns, Escape quits.
+// The driver (--driver) and the autoplay run in real time here.
 // Sound goes through SDL_mixer when an audio device opens.
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
+#include "hosts/common/Driver.h"
 #include "hosts/common/HostSession.h"
 #include "hosts/common/Screenshots.h"
 #include "hosts/desktop/DesktopGLES.h"
@@ -161,7 +163,7 @@ int runDesktop(const HostOptions& options)
         session.screenshotWriter = [&frames](const std::string& path) { return frames.write(path); };
         if (gles) session.screenshotWriter = [&gles](const std::string& path) { return gles->writeScreenshot(path); };
         std::string error;
-        if (!session.start(false, error)) {
+        if (!session.start(SessionSetup{}, error)) {
             std::fprintf(stderr, "toytown: %s\n", error.c_str());
             status = 1;
         } else {
@@ -211,6 +213,8 @@ int runDesktop(const HostOptions& options)
                     }
                 }
                 if (quit) break;
+                // The driver's requests; a step's reply waits for its frames, in real time.
+                if (Driver* driver = session.driver()) driver->serve(Driver::Wait::No);
                 session.step(dt);
                 if (gles)
                     gles->present();
@@ -225,6 +229,7 @@ int runDesktop(const HostOptions& options)
                     next = now;
             }
             Director::getInstance()->setRenderHook(nullptr);
+            status = session.exitStatus();
         }
         session.finish();
         AudioEngine::setInstance(nullptr);

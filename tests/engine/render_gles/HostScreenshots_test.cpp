@@ -42,7 +42,8 @@ TEST_F(HostScreenshotTest, TitleMapAndLevelLookTheSameThroughBothRenderers)
         for (int i = 0; i < 2; ++i) {
             std::string png = dir.path() + shot.name + "-" + renderers[i] + ".png";
             std::string out;
-            int status = testsupport::runToytown("--headless --renderer " + std::string(renderers[i]) + " --seconds " +
+            // One seed for both runs: the map's confetti and clouds draw random numbers.
+            int status = testsupport::runToytown("--headless --seed 7 --renderer " + std::string(renderers[i]) + " --seconds " +
                                                      std::to_string(shot.seconds) + script + " --data-dir " +
                                                      dir.path() + shot.name + "-" + renderers[i] + " --screenshot " +
                                                      png,
