@@ -45,7 +45,8 @@ struct GLTextureCopy final : TextureDeviceCopy {
 
 // Texel fetches round to the byte the texture holds; the bilinear weights
 // and the modulation follow the software renderer's integer arithmetic
-// (weights in 1/256 summing to 256, the sum truncated; modulation rounded),
+// (weights in 1/256 summing to 256, the sum truncated; an upright quad
+// blended rows first, then along the row, each rounded; modulation rounded),
 // so an exact copy stays exact and a blend lands within a unit of it. The
 // software renderer finds texels from exact coordinates, GL from floats
 // interpolated a hair off: a nudge of 1/1024 texel makes centres that fall
@@ -89,10 +90,19 @@ vec4 texel(vec2 i) {
 }
 void main() {
     vec4 c;
-    if (vMode > 1.5) {
+    if (vMode > 1.5 && vMode < 2.5) {
         c = vColor;
     } else {
-        if (vMode > 0.5) {
+        if (vMode > 2.5) {
+            vec2 p = vUV - 0.5 + EDGE_NUDGE;
+            vec2 i = floor(p);
+            vec2 f = floor((p - i) * 256.0);
+            vec2 i0 = clamp(i, vRect.xy, vRect.zw);
+            vec2 i1 = clamp(i + 1.0, vRect.xy, vRect.zw);
+            vec4 left = floor((texel(i0) * (256.0 - f.y) + texel(vec2(i0.x, i1.y)) * f.y + 128.0) / 256.0);
+            vec4 right = floor((texel(vec2(i1.x, i0.y)) * (256.0 - f.y) + texel(i1) * f.y + 128.0) / 256.0);
+            c = floor((left * (256.0 - f.x) + right * f.x + 128.0) / 256.0);
+        } else if (vMode > 0.5) {
             vec2 p = vUV - 0.5 + EDGE_NUDGE;
             vec2 i = floor(p);
             vec2 f = floor((p - i) * 256.0);
@@ -109,7 +119,7 @@ void main() {
         }
         c = floor(c * vColor / 255.0 + 0.5);
     }
-    if (vMode < 1.5 && uThreshold >= 0.0 && !(c.a > uThreshold)) discard;
+    if ((vMode < 1.5 || vMode > 2.5) && uThreshold >= 0.0 && !(c.a > uThreshold)) discard;
     gl_FragColor = c / 255.0;
 }
 )";

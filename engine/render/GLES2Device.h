@@ -33,12 +33,14 @@ struct GLES2Vertex {
     float u, v;
     float rect[4];
     std::uint8_t color[4];
-    float mode;  // GLES2Device::NEAREST, BILINEAR or SOLID
+    float mode;  // GLES2Device::NEAREST, BILINEAR, SOLID or BILINEAR_ROWS
 };
 
 class GLES2Device {
 public:
-    static constexpr float NEAREST = 0, BILINEAR = 1, SOLID = 2;
+    // BILINEAR_ROWS: an upright quad, blended between its two texel rows
+    // first and then along the row, each step rounded.
+    static constexpr float NEAREST = 0, BILINEAR = 1, SOLID = 2, BILINEAR_ROWS = 3;
 
     // Needs a current GL ES 2 context; null and a log line when the program
     // cannot be built.

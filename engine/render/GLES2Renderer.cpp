@@ -682,6 +682,11 @@ void GLES2Renderer::drawQuad(const Texture2D& texture, const Quad& quad, Color4B
         bool oneToOne = (nearUnit(dudx) && nearZero(dudy) && nearZero(dvdx) && nearUnit(dvdy)) ||
                         (nearZero(dudx) && nearUnit(dudy) && nearUnit(dvdx) && nearZero(dvdy));
         float mode = texture.isSmooth() && !oneToOne ? GLES2Device::BILINEAR : GLES2Device::NEAREST;
+        // The software renderer's upright path: texel rows do not change
+        // along a pixel row and a step is at most two texels.
+        auto fixed = [](double v) { return std::llround(std::clamp(v, -16384.0, 16384.0) * 65536.0); };
+        if (mode == GLES2Device::BILINEAR && fixed(dvdx) == 0 && std::llabs(fixed(dudx)) <= 2 * 65536)
+            mode = GLES2Device::BILINEAR_ROWS;
         static const int fan[2][3] = {{0, 1, 2}, {0, 2, 3}};
         for (int t = 0; t < (n == 4 ? 2 : 1); ++t)
             for (int k = 0; k < 3; ++k) {
