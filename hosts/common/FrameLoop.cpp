@@ -57,9 +57,11 @@ public:
         if (!canvas) return;
         for (auto [scene, times] : _scenes) {
             std::sort(times.begin(), times.end());
-            std::fprintf(stderr, "render: %s: %zu frames of %dx%d, %d drawing threads: median %.3f ms, slowest %.3f ms\n",
+            std::fprintf(stderr, "render: %s: %zu frames of %dx%d, %d drawing threads: median %.3f ms, "
+                         "90th percentile %.3f ms, slowest %.3f ms\n",
                          scene.empty() ? "(no scene)" : scene.c_str(), times.size(), canvas->getWidth(),
-                         canvas->getHeight(), canvas->getThreads(), times[times.size() / 2], times.back());
+                         canvas->getHeight(), canvas->getThreads(), times[times.size() / 2], times[times.size() * 9 / 10],
+                         times.back());
         }
     }
 

@@ -9,7 +9,7 @@
 //
 // With drawing on, the loop times each frame's drawing and, at the end,
 // prints one "render:" line per scene to stderr: frames, median and
-// slowest drawing time.
+// 90th percentile and slowest drawing time.
 
 #include "hosts/common/HostSession.h"
 
