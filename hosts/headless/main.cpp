@@ -53,6 +53,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s", host::hostUsage().c_str());
         return error.empty() ? 0 : 2;
     }
+    // A trace is read as it happens (by people and by tests through a pipe).
+    if (options.trace) std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (!options.headless && display) {
         const int status = runWindow(options);
