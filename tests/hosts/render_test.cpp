@@ -47,7 +47,7 @@ TEST(RenderTest, EveryFrameIsDrawnAndThePictureIsTheSameBytesForAnyThreadCount)
 {
     testsupport::TempDir dir;
     const std::string script = dir.write("map.txt", "4.0 tap 160 227\n");
-    const std::string common = "--headless --seed 7 --seconds 6 --device tablet-retina --input '" + script +
+    const std::string common = "--headless --seed 7 --seconds 6 --device tablet --input '" + script +
                                "' --promotion-server http://127.0.0.1:9/";
     const struct {
         const char* flags;
@@ -78,7 +78,7 @@ TEST(RenderTest, EveryFrameIsDrawnAndThePictureIsTheSameBytesForAnyThreadCount)
             // The reference shows the map, not an empty frame.
             engine::Image image;
             ASSERT_TRUE(image.initWithFile(shot));
-            ASSERT_EQ(image.getWidth(), 1536);
+            ASSERT_EQ(image.getWidth(), 768);
             std::set<std::uint32_t> colours;
             const auto& rgba = image.getData();
             for (std::size_t p = 0; p + 3 < rgba.size(); p += 4 * 97)
