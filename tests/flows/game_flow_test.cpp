@@ -24,6 +24,7 @@
 #include "scenes/IntroScene.h"
 #include "scenes/MenuClass.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/CandyTeddyPlayer.h"
 #include "tests/support/DinoPlayer.h"
 #include "tests/support/DollyPlayer.h"
 #include "tests/support/GameTestHelpers.h"
@@ -129,6 +130,10 @@ protected:
             ASSERT_TRUE(testsupport::dino::playToTheEnd(h()));
             return;
         }
+        if (level == 5) {
+            ASSERT_TRUE(testsupport::candy::playToTheEnd(h()));
+            return;
+        }
         tapTag(PlaceholderLevel::kNextButtonTag);
     }
 
@@ -207,7 +212,7 @@ TEST_F(GameFlowTest, FinishedLevelsDriveOnByThemselvesAndTapsWaitForTheDrive)
     // Each next button: the map shows the next preview and drives there.
     const int stops[] = {0, 2, 6, 10, 12, 16, 20, 24};
     for (int level = 1; level <= 7; ++level) {
-        if (level > 3) {
+        if (level > 3 && level != 5) {
             auto* title = dynamic_cast<Label*>(h().findByTag(PlaceholderLevel::kTitleLabelTag));
             ASSERT_NE(title, nullptr) << level;
             EXPECT_EQ(title->getString(), PlaceholderLevel::titleOf(level));
