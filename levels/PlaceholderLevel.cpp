@@ -4,22 +4,17 @@
 #include "app/PLEvents.h"
 #include "app/PLKeys.h"
 #include "app/PLUtil.h"
-#include "engine/actions/ActionManager.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
-#include "engine/director/TransitionFade.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/input/TouchDispatcher.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/LayerColor.h"
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/Scene.h"
 #include "engine/storage/UserDefault.h"
-#include "platform/IOSWrapper.h"
-#include "platform/PLAdMobWrapper.h"
-#include "scenes/ChooseScene.h"
+#include "levels/LevelLeaving.h"
 #include "scenes/MenuClass.h"
 
 using namespace engine;
@@ -129,29 +124,14 @@ void PlaceholderLevel::menuCloseCallback(Ref* sender)
 
 void PlaceholderLevel::goToNextScene()
 {
-    UserDefault* settings = UserDefault::getInstance();
-    settings->setBoolForKey(PLKeys::kNextLevel, true);
-    settings->setIntegerForKey(PLKeys::kPreviewNumber, _level + 1);
-    if (settings->getIntegerForKey(PLKeys::kProgression) < _level + 1)
-        settings->setIntegerForKey(PLKeys::kProgression, _level + 1);
+    LevelLeaving::recordFinished(_level);
     doCleanup();
-    PLAdMobWrapper::sharedInstance()->showInterstitialAd();
-    Director::getInstance()->replaceScene(TransitionFade::create(kMapFadeTime, ChooseScene::scene(), Color3B::WHITE));
+    LevelLeaving::toMap();
 }
 
 void PlaceholderLevel::doCleanup()
 {
-    UserDefault::getInstance()->flush();
-    IOSWrapper* services = IOSWrapper::sharedInstance();
-    services->hideProgressHUD();
-    services->clearDelegate();
-    Director* director = Director::getInstance();
-    director->getActionManager()->removeAllActions();
-    unscheduleAllCallbacks();
-    unscheduleUpdate();
-    director->getTouchDispatcher()->removeDelegate(this);
-    if (_settingsMenu) _settingsMenu->clearCurrentLayer();
-    NotificationCenter::getInstance()->removeAllObservers(this);
+    LevelLeaving::cleanUp(*this, _settingsMenu.get());
     _cleanedUp = true;
 }
 

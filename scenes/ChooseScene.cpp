@@ -26,6 +26,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/storage/UserDefault.h"
+#include "levels/Level1.h"
 #include "levels/PlaceholderLevel.h"
 #include "platform/AnalyticX.h"
 #include "platform/IOSWrapper.h"
@@ -95,8 +96,12 @@ constexpr LevelEntry kLevels[ChooseScene::kLevelCount] = {
      {0.05f, 0.2f}, {-0.05f, 0.15f}},
 };
 
-// The treatment scene of a level. Each level still opens its stand-in.
-Scene* sceneForLevel(int level) { return PlaceholderLevel::scene(level); }
+// The treatment scene of a level; levels not built yet open their stand-in.
+Scene* sceneForLevel(int level)
+{
+    if (level == 1) return Level1::scene();
+    return PlaceholderLevel::scene(level);
+}
 
 UserDefault* settings() { return UserDefault::getInstance(); }
 

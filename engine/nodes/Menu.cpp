@@ -43,6 +43,10 @@ MenuItem* Menu::itemForTouch(const Vec2& worldPoint) const
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         auto* item = dynamic_cast<MenuItem*>(*it);
         if (!item || !item->isVisible() || !item->isEnabled()) continue;
+        // An item shrunk to nothing (scale 0 on the way in) covers no point;
+        // its transform cannot be inverted.
+        const AffineTransform toWorld = item->nodeToWorldTransform();
+        if (toWorld.a * toWorld.d - toWorld.b * toWorld.c == 0) continue;
         Vec2 local = item->convertToNodeSpace(worldPoint);
         Size size = item->getContentSize();
         if (Rect(0, 0, size.width, size.height).containsPoint(local)) return item;

@@ -3,7 +3,8 @@
 // delegate at the menu priority (-128 unless told otherwise).
 //
 // A touch that begins on a visible, enabled item (hit-tested through the
-// world transform, with every ancestor visible) selects it; moving over
+// world transform, with every ancestor visible; an item shrunk to scale 0
+// covers nothing) selects it; moving over
 // another item moves the selection; ending on the selected item activates
 // it. Other handlers may forward touches to the menu: onTouchBegan says
 // whether an item was hit.

@@ -24,6 +24,7 @@
 #include "scenes/IntroScene.h"
 #include "scenes/MenuClass.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/TeddyPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,17 @@ protected:
         h().advance(0.5);
     }
 
+    // Leaves the running level as finished: the teddy (stop 1) is treated by
+    // touches to its next button; the stand-ins have their next button.
+    void finishLevel(int level)
+    {
+        if (level == 1) {
+            ASSERT_TRUE(testsupport::teddy::playToTheEnd(h()));
+            return;
+        }
+        tapTag(PlaceholderLevel::kNextButtonTag);
+    }
+
     // Index of the first trace line holding `text` from `from` on; -1 when none.
     int traceIndex(const std::string& text, int from = 0) const
     {
@@ -208,11 +220,12 @@ TEST_F(GameFlowTest, FinishedLevelsDriveOnByThemselvesAndTapsWaitForTheDrive)
     // Each next button: the map shows the next preview and drives there.
     const int stops[] = {0, 2, 6, 10, 12, 16, 20, 24};
     for (int level = 1; level <= 7; ++level) {
-        auto* title = dynamic_cast<Label*>(h().findByTag(PlaceholderLevel::kTitleLabelTag));
-        ASSERT_NE(title, nullptr) << level;
-        EXPECT_EQ(title->getString(), PlaceholderLevel::titleOf(level));
-
-        tapTag(PlaceholderLevel::kNextButtonTag);
+        if (level > 1) {
+            auto* title = dynamic_cast<Label*>(h().findByTag(PlaceholderLevel::kTitleLabelTag));
+            ASSERT_NE(title, nullptr) << level;
+            EXPECT_EQ(title->getString(), PlaceholderLevel::titleOf(level));
+        }
+        finishLevel(level);
         ASSERT_TRUE(waitFor("ChooseScene", 1.0)) << level;
         ChooseScene* m = map();
         ASSERT_NE(m, nullptr);
@@ -251,7 +264,7 @@ TEST_F(GameFlowTest, ProgressionFiveBackFromTheTitleStartsAtPointZero)
     tapOn(map()->getLevelButton(1));
     ASSERT_TRUE(waitFor("Level1", 2.0));
     for (int level = 1; level <= 4; ++level) {
-        tapTag(PlaceholderLevel::kNextButtonTag);
+        finishLevel(level);
         ASSERT_TRUE(waitFor("Level" + std::to_string(level + 1), 8.0)) << level;
     }
     ASSERT_EQ(store()->getIntegerForKey("Progression"), 5);
@@ -305,7 +318,7 @@ TEST_F(GameFlowTest, ShortestDriveStillTakesTheMinimum)
     finishIntroduction();
     tapOn(map()->getLevelButton(1));
     ASSERT_TRUE(waitFor("Level1", 2.0));
-    tapTag(PlaceholderLevel::kNextButtonTag);   // on to the neighbouring stop
+    finishLevel(1);   // on to the neighbouring stop
 
     // From the tap: 0.5 s fade in while driving; 1.8 s drive, 0.3 s pause, then the fade to the level.
     int frames = 1;
@@ -325,7 +338,7 @@ TEST_F(GameFlowTest, RatePromptOnTheVisitsWhereTheCounterReachesAMultipleOfFive)
     tapOn(map()->getLevelButton(1));
     ASSERT_TRUE(waitFor("Level1", 2.0));
     for (int level = 1; level <= 3; ++level) {
-        tapTag(PlaceholderLevel::kNextButtonTag);
+        finishLevel(level);
         ASSERT_TRUE(waitFor("Level" + std::to_string(level + 1), 6.0));
     }
     // Back from level 3's next button was the first visit with "Progression" 4:

@@ -1,7 +1,8 @@
 // The real toytown binary playing tests/flows/scripts/title_map_stop.txt
-// headless with the generated assets: the run trace must show the whole
-// path in order, from the launch to the title, a drive to a stop, the
-// levels and home again.
+// headless with the generated assets, for a player who has mended the
+// teddy before: the run trace must show the whole path in order, from the
+// launch to the title, the teddy's level, a drive to a stop, the levels and
+// home again.
 
 #include "tests/support/TempDir.h"
 
@@ -11,6 +12,8 @@
 
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,9 +46,19 @@ std::vector<Line> traceOf(const std::string& out)
 TEST(HeadlessScriptTest, TitleMapADriveToAStopAndHome)
 {
     testsupport::TempDir data;
+    // The teddy was mended on an earlier visit.
+    const std::string store = data.path() + "store";
+    ASSERT_EQ(std::system(("mkdir -p '" + store + "'").c_str()), 0);
+    {
+        std::ofstream settings(store + "/UserDefault.plist");
+        settings << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                    "<key>Progression</key><integer>2</integer>"
+                    "<key>introSequenceDone</key><true/><key>hasPlayedBefore</key><true/>"
+                    "</dict></plist>\n";
+    }
     const std::string script = std::string(TOYTOWN_SOURCE_ROOT) + "/tests/flows/scripts/title_map_stop.txt";
     std::string out;
-    const int status = runToytown("--headless --input " + script + " --trace --data-dir " + data.path() + "store", out);
+    const int status = runToytown("--headless --input " + script + " --trace --data-dir " + store, out);
     ASSERT_EQ(status, 0) << out;
     const std::vector<Line> trace = traceOf(out);
     ASSERT_FALSE(trace.empty()) << out;
@@ -58,20 +71,26 @@ TEST(HeadlessScriptTest, TitleMapADriveToAStopAndHome)
         "sound effect audio/UI_ButtonPush.mp3",
         "scene entered ChooseScene",
         "event PLCOLLECT_SCENE_CHANGE",
-        "input tap (160.0,134.0)",
         "input tap (224.0,55.7)",
         "scene replace ChooseScene -> TransitionFade",
         "scene entered Level1",
-        "input tap (160.0,142.0)",
-        // The map drives on as it is built, while it fades in.
-        "sound effect audio/kw_map_ambulance_start.mp3",
+        "event kReplaceSceneCalled",
         "scene replace Level1 -> TransitionFade",
         "scene entered ChooseScene",
+        "input tap (115.2,34.1)",
+        "sound effect audio/kw_map_ambulance_start.mp3",
         "sound effect audio/kw_map_ambulance_loop.wav",
         "sound effect audio/kw_map_ambulance_stop.mp3",
         "scene entered Level2",
-        "event kReplaceSceneCalled",
+        "input tap (160.0,142.0)",
+        // The map drives on as it is built, while it fades in.
+        "sound effect audio/kw_map_ambulance_start.mp3",
         "scene replace Level2 -> TransitionFade",
+        "scene entered ChooseScene",
+        "sound effect audio/kw_map_ambulance_stop.mp3",
+        "scene entered Level3",
+        "event kReplaceSceneCalled",
+        "scene replace Level3 -> TransitionFade",
         "scene entered ChooseScene",
         "event kReplaceSceneCalled",
         "scene replace ChooseScene -> TransitionFade",
@@ -95,8 +114,8 @@ TEST(HeadlessScriptTest, TitleMapADriveToAStopAndHome)
     };
     EXPECT_NEAR(timeOf("scene entered IntroScene"), 3.5, 0.05);
     // The teddy's stop is where the ambulance stands: no drive, a 1.5 s fade.
-    EXPECT_NEAR(timeOf("scene entered Level1"), 8.5 + 1.5, 0.1);
-    // The drive on to the neighbouring stop takes the shortest drive: 1.8 s and a 0.3 s pause.
+    EXPECT_NEAR(timeOf("scene entered Level1"), 6.0 + 1.5, 0.1);
+    // The drive to the neighbouring stop takes the shortest drive: 1.8 s and a 0.3 s pause.
     const double drive =
         timeOf("sound effect audio/kw_map_ambulance_stop.mp3") - timeOf("sound effect audio/kw_map_ambulance_start.mp3");
     EXPECT_NEAR(drive, 1.8 + 0.3, 0.05);

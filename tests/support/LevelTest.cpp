@@ -1,0 +1,58 @@
+#include "tests/support/LevelTest.h"
+
+#include "app/Util.h"
+#include "engine/director/Director.h"
+#include "engine/nodes/Layer.h"
+#include "engine/nodes/Scene.h"
+#include "engine/nodes/SpriteFrameCache.h"
+#include "tests/support/GameServices.h"
+
+using namespace engine;
+
+namespace testsupport {
+
+void LevelTest::SetUp()
+{
+    EngineTest::SetUp();
+    resetGameServices();
+    Util::kHighResAssets = options().resolutionFolder == "ipad";
+}
+
+void LevelTest::TearDown()
+{
+    EngineTest::TearDown();
+    resetGameServices();
+}
+
+void LevelTest::loadTreatmentSheets()
+{
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    for (const char* sheet : {"Misc.plist", "ToolsInjuries0.plist", "ToolsInjuries1.plist"})
+        frames->addSpriteFramesWithFile(sheet);
+}
+
+void LevelTest::runLayer(Layer* layer)
+{
+    Scene* scene = Scene::create();
+    scene->addChild(layer);
+    h().runScene(scene);
+}
+
+std::string LevelTest::runningSceneName() const
+{
+    Scene* s = harness->runningScene();
+    if (!s) return "none";
+    if (s->isTransition()) return s->getDescription();
+    return s->getName();
+}
+
+bool LevelTest::waitForScene(const std::string& name, double limit)
+{
+    for (double t = 0; t < limit; t += EngineHarness::kFrame) {
+        if (runningSceneName() == name) return true;
+        h().frame();
+    }
+    return runningSceneName() == name;
+}
+
+} // namespace testsupport

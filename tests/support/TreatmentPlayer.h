@@ -1,0 +1,75 @@
+#pragma once
+// Playing a treatment scene the way a child does, through the node tree
+// and touches only: the diagnosis pop-up's continue button, tray buttons,
+// tools dragged onto what the screen shows, the needle under the
+// magnifier, the checklist and the next button. Names and tags are those
+// the scenes give their nodes (see levels/README.md).
+
+#include "engine/base/Geometry.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Node;
+class Sprite;
+}
+
+namespace testsupport {
+
+class EngineHarness;
+
+namespace treatment {
+
+// Shared tags.
+constexpr int kNextButtonTag = 321684;
+constexpr int kMagnifierTearTag = 222555;
+constexpr int kCompletionStarTag = 234874;
+
+engine::Node* tray();
+engine::Node* trayButton(int tag);
+engine::Node* tool(int tag);
+engine::Node* patient();
+// The patient's children that carry `tag` (untreated injuries).
+std::vector<engine::Node*> injuries(int tag);
+bool taskDone(int tag);
+int tasksDone();
+
+// Waits for the pop-up to finish growing, then taps continue; false when
+// there was none within `limit` seconds.
+bool dismissDiagnosis(EngineHarness& h, double limit = 3);
+// Finger down on the tray button; the tool (if any) is then in hand.
+void pressTrayButton(EngineHarness& h, int tag, int finger = 0);
+// Picks the tool and drags it to `to` over `seconds`, leaving the finger
+// down; lift with h.touchUp.
+void carryTool(EngineHarness& h, int tag, engine::Vec2 to, double seconds = 0.5, int finger = 0);
+
+// Picks the tool and brings it onto `target` as it moves (the child's eye
+// follows a moving patient): `seconds` on the way, then up to `settle`
+// seconds on it until `done()` holds. The finger stays down.
+void carryToolOnto(EngineHarness& h, int tag, const engine::Node* target, double seconds = 0.4,
+                   double settle = 0.5, const std::function<bool()>& done = nullptr, int finger = 0);
+// A tap with any finger at the node's centre (other fingers may be down).
+void tapWith(EngineHarness& h, int finger, const engine::Node* node);
+// The settings menu's cog, then its home button once it has slid out.
+void goHome(EngineHarness& h, int finger = 0);
+// Frames until `done()` holds; false after `limit` seconds.
+bool waitUntil(EngineHarness& h, const std::function<bool()>& done, double limit);
+
+// Under the magnifier: where the finger must be for the needle's point to
+// reach `target` (the needle hangs off the finger by its anchor).
+engine::Vec2 fingerForNeedlePoint(engine::Vec2 target);
+// Stitch `i` (1 to 5) in one stroke from its first end to its second.
+void sewInOneStroke(EngineHarness& h, int stitch);
+// Three taps anywhere on the magnifier.
+void sewByTaps(EngineHarness& h);
+// One more touch after the fifth stitch: the thread is pulled.
+void pullThread(EngineHarness& h);
+// The world ends of stitch i as the marks show them (odd from the lower
+// right corner, even from the upper left).
+engine::Vec2 stitchStart(int stitch);
+engine::Vec2 stitchEnd(int stitch);
+
+} // namespace treatment
+} // namespace testsupport
