@@ -291,8 +291,7 @@ void Level8::hideProblem()
     PopUp::lift(_darkLayer);
     for (int i = 0; i < kToyCount; ++i)
         if (_toys[i]) _toys[i]->addAnimation(0, kToys[i].happy, false);
-    _celebrationCount = 0;
-    doCelebrationSequence();
+    startCelebration();
     audio->playEffectNoCheck(kApplause);
 }
 
@@ -393,6 +392,12 @@ void Level8::doParticleExplosionShort(const Vec2& point)
 }
 
 void Level8::doCelebrationSequence() { Celebration::nextBurst(*this, _visibleSize, _celebrationCount); }
+
+void Level8::startCelebration()
+{
+    _celebrationCount = 0;
+    doCelebrationSequence();
+}
 
 void Level8::hideSprite(Node* sprite)
 {

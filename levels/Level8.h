@@ -85,6 +85,8 @@ public:
     // A short burst with the chime.
     void doParticleExplosionShort(const engine::Vec2& point);
     void doCelebrationSequence();
+    // The ten bursts, from the first.
+    void startCelebration();
     void hideSprite(engine::Node* sprite);
     void removeEmitter(engine::ParticleSystem* system);
 
