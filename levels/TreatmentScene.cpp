@@ -1,6 +1,9 @@
 #include "levels/TreatmentScene.h"
 
+#include "levels/Celebration.h"
 #include "levels/LevelLeaving.h"
+#include "levels/LevelSound.h"
+#include "levels/PopUp.h"
 
 #include "app/PLAudio.h"
 #include "app/PLEvents.h"
@@ -39,23 +42,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 using namespace engine;
 
 namespace {
 
 constexpr float kMusicVolume = 0.6f;
-constexpr std::uint8_t kDimOpacity = 150;
-constexpr float kDimTime = 0.3f;
-constexpr float kPopPeriod = 0.6f;
-constexpr float kPanelGrow = 0.6f;
-constexpr float kTextGrow = 0.9f;
-constexpr float kShrink = 0.2f;
 constexpr float kArrowFade = 0.6f;
 constexpr float kArrowShown = 1.9f;
-constexpr float kBurstLifetime = 2;
-constexpr float kNextBurstDelay = 0.23f;
 constexpr float kNextButtonScale = 1.1f;
 constexpr float kNextButtonPulse = 0.3f;
 // Eye following: the point the eyes rest on, how far they turn, how much.
@@ -65,14 +59,6 @@ constexpr float kEyeReachDown = -180;
 constexpr float kEyeDivisor = 20;
 
 UserDefault* settings() { return UserDefault::getInstance(); }
-
-std::string formatSound(const SoundLine& line)
-{
-    if (line.count <= 0) return line.format;
-    char name[256];
-    std::snprintf(name, sizeof name, line.format.c_str(), engine::randomInt(1, line.count));
-    return name;
-}
 
 } // namespace
 
@@ -248,8 +234,7 @@ bool TreatmentScene::initWithSheet(LevelSheet sheet)
         addChild(continueMenu, kDiagnosisZ);
     }
 
-    _darkLayer = LayerColor::create(Color4B(0, 0, 0, kDimOpacity), W, H);
-    _darkLayer->setPosition(Vec2(0, 0));
+    _darkLayer = PopUp::createDarkLayer(_visibleSize);
     _darkLayer->setName("dark");
     addChild(_darkLayer, kChecklistZ - 1);
 
@@ -328,12 +313,7 @@ void TreatmentScene::hideSprite(Node* sprite)
     if (sprite) sprite->setVisible(false);
 }
 
-void TreatmentScene::removeEmitter(ParticleSystem* system)
-{
-    if (!system) return;
-    system->setVisible(false);
-    system->removeFromParentAndCleanup(true);
-}
+void TreatmentScene::removeEmitter(ParticleSystem* system) { Celebration::removeEmitter(system); }
 
 void TreatmentScene::reloadTextures()
 {
@@ -353,19 +333,7 @@ bool TreatmentScene::isToolParkedMode(int mode) const
            _sheet.toolParkedModes.end();
 }
 
-void TreatmentScene::playSoundLine(const SoundLine& line)
-{
-    if (line.empty()) return;
-    PLAudio* audio = PLAudio::sharedInstance();
-    const std::string name = formatSound(line);
-    if (line.voice) {
-        if (line.delay > 0) audio->playSoundWithDelay(name, line.delay);
-        else audio->playSound(name);
-    } else {
-        if (line.delay > 0) audio->playEffectNoCheckWithDelay(name, line.delay);
-        else audio->playEffectNoCheck(name);
-    }
-}
+void TreatmentScene::playSoundLine(const SoundLine& line) { LevelSound::play(line); }
 
 Vec2 TreatmentScene::worldPositionOf(const Node* node)
 {
@@ -407,14 +375,9 @@ bool TreatmentScene::skeletonHasTag(int tag) const
 void TreatmentScene::showProblem()
 {
     AudioEngine::getInstance()->setBackgroundMusicVolume(_sheet.diagnosisMusicVolume);
-    auto pop = [](Node* node, float time) {
-        if (!node) return;
-        node->setVisible(true);
-        node->runAction(EaseElasticOut::create(ScaleTo::create(time, 1), kPopPeriod));
-    };
-    pop(_diagnosisPanel, kPanelGrow);
-    pop(_diagnosisText, kTextGrow);
-    pop(_continueButton, kTextGrow);
+    PopUp::grow(_diagnosisPanel, PopUp::kPanelGrow);
+    PopUp::grow(_diagnosisText, PopUp::kPieceGrow);
+    PopUp::grow(_continueButton, PopUp::kPieceGrow);
 }
 
 void TreatmentScene::hideProblem()
@@ -422,18 +385,14 @@ void TreatmentScene::hideProblem()
     if (!_diagnosisPanel || _diagnosisPanel->getScale() != 1) return;
     PLAudio::sharedInstance()->playEffectNoCheck(kButtonPush);
     for (Node* node : {static_cast<Node*>(_diagnosisPanel), static_cast<Node*>(_diagnosisText),
-                       static_cast<Node*>(_continueButton)}) {
-        if (!node) continue;
-        node->stopAllActions();
-        node->runAction(Sequence::create({EaseIn::create(ScaleTo::create(kShrink, 0), 1), Hide::create()}));
-    }
+                       static_cast<Node*>(_continueButton)})
+        PopUp::shrink(node);
     if (_sheet.trayInAfterDiagnosis) slideTrayIn();
     playOpening();
     _canPlayIdle = true;
     _idleAllowed = true;
     _idleElapsed = 0;
-    _darkLayer->stopAllActions();
-    _darkLayer->runAction(FadeTo::create(kDimTime, 0));
+    PopUp::lift(_darkLayer);
 }
 
 void TreatmentScene::slideTrayIn()
@@ -721,20 +680,7 @@ void TreatmentScene::showInstruction(const std::string& image)
 
 void TreatmentScene::burst(const Vec2& point, float life, bool withSound)
 {
-    if (withSound) PLAudio::sharedInstance()->playEffectNoCheck(kBurstSound);
-    ParticleSystem* system = ParticleSystem::createWithPreset(ParticlePreset::Explosion);
-    if (!system) return;
-    system->setTexture(kBurstPicture);
-    system->setLife(life);
-    system->setBlendAdditive(true);
-    system->setSpeed(300);
-    system->setStartSize(20);
-    system->setScale(0.5f);
-    system->setPosition(point);
-    addChild(system, kBurstZ);
-    RefPtr<ParticleSystem> held(system);
-    runAction(Sequence::create(
-        {DelayTime::create(kBurstLifetime), CallFunc::create([this, held] { removeEmitter(held.get()); })}));
+    Celebration::burst(*this, point, life, withSound);
 }
 
 void TreatmentScene::doParticleExplosion(const Vec2& point) { burst(point, 1.2f, true); }
@@ -753,17 +699,7 @@ void TreatmentScene::doChecklistCelebration()
     _checklistButton->runAction(JumpBy::create(1.2f, Vec2(0, 0), 15, 3));
 }
 
-void TreatmentScene::doCelebrationSequence()
-{
-    ++_celebrationCount;
-    const auto w = static_cast<std::uint32_t>(std::max(1.0f, std::floor(_visibleSize.width)));
-    const auto h = static_cast<std::uint32_t>(std::max(1.0f, std::floor(_visibleSize.height)));
-    const std::uint32_t x = engine::random() % w;
-    const std::uint32_t y = engine::random() % h;
-    doParticleExplosion(Vec2(static_cast<float>(x), static_cast<float>(y)));
-    if (_celebrationCount < kCelebrationBursts)
-        scheduleOnce([this](float) { doCelebrationSequence(); }, kNextBurstDelay, "celebration");
-}
+void TreatmentScene::doCelebrationSequence() { Celebration::nextBurst(*this, _visibleSize, _celebrationCount); }
 
 void TreatmentScene::startCelebration()
 {

@@ -27,6 +27,7 @@
 #include "engine/nodes/Layer.h"
 #include "engine/skeleton/AnimationState.h"
 #include "dialogs/PLParentalGateDelegate.h"
+#include "levels/Celebration.h"
 #include "levels/LevelSheet.h"
 #include "levels/mechanisms/TreatmentMechanism.h"
 #include "widgets/PLChecklistDelegate.h"
@@ -79,7 +80,7 @@ public:
     static constexpr int kChecklistZ = 10;
     static constexpr int kProgressZ = 200;
     static constexpr int kDiagnosisZ = 500;
-    static constexpr int kBurstZ = 5000;
+    static constexpr int kBurstZ = Celebration::kBurstZ;
 
     // Pictures and sounds shared by the levels.
     static constexpr const char* kBlankButton = "Buttons/kw_work_btn_blank.png";
@@ -90,10 +91,10 @@ public:
     static constexpr const char* kProgressFill = "kw_work_progress_bar_green.png";
     static constexpr const char* kProgressFrame = "kw_work_progress_bar_frame.png";
     static constexpr const char* kArrow = "Instructions/kw_instruction_arrow.png";
-    static constexpr const char* kBurstPicture = "stars-grayscale.png";
+    static constexpr const char* kBurstPicture = Celebration::kBurstPicture;
     static constexpr const char* kRadioTheme = "audio/kw_theme_music_loop_radio.mp3";
     static constexpr const char* kTrayClick = "kw_tray_click.mp3";
-    static constexpr const char* kBurstSound = "kw_twinkle_2_long.mp3";
+    static constexpr const char* kBurstSound = Celebration::kBurstSound;
     static constexpr const char* kEndChecklistSound = "kw_checklist_popup.mp3";
     static constexpr const char* kButtonPush = "UI_ButtonPush.mp3";
 
@@ -101,7 +102,7 @@ public:
     static constexpr float kReturnTime = 0.3f;
     static constexpr float kCelebrationDelay = 0.75f;
     static constexpr float kMapFadeTime = 0.5f;
-    static constexpr int kCelebrationBursts = 10;
+    static constexpr int kCelebrationBursts = Celebration::kBursts;
 
     // A scene named "Level<number>" holding the layer (null for null).
     static engine::Scene* wrapInScene(TreatmentScene* layer, int number);

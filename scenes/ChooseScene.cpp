@@ -30,6 +30,7 @@
 #include "levels/Level2.h"
 #include "levels/Level3.h"
 #include "levels/Level5.h"
+#include "levels/Level8.h"
 #include "levels/PlaceholderLevel.h"
 #include "platform/AnalyticX.h"
 #include "platform/IOSWrapper.h"
@@ -150,6 +151,7 @@ Scene* sceneForLevel(int level)
     if (level == 2) return Level2::scene();
     if (level == 3) return Level3::scene();
     if (level == 5) return Level5::scene();
+    if (level == 8) return Level8::scene();
     return PlaceholderLevel::scene(level);
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
 
 namespace host {
 
@@ -34,7 +35,9 @@ constexpr const char* kPlayButton = "kw_intro_new_btn_play.png";
 constexpr const char* kIntroPanel = "Checklist/kw_diagnosis_opening.png";
 constexpr const char* kContinueButton = "Checklist/kw_btn_continue.png";
 constexpr const char* kCogButton = "kw_btn_cog.png";
-constexpr const char* kHomeButton = "kw_choose_btn_home.png";
+constexpr const char* kFinalePanel = "Checklist/kw_diagnosis_toystore.png";
+constexpr const char* kBalloon = "kw_bg_balloon.png";
+constexpr long long kTeddyTag = 101;   // the finale's first toy
 
 std::string stopScene(int stop) { return "Level" + std::to_string(stop); }
 
@@ -48,21 +51,72 @@ bool enabled(const json& node)
 
 // Players of the stops ---------------------------------------------------------------------
 
-// The placeholder scene every stop opens until its treatment exists: its
-// next button returns to the map; the finale has none, so its settings
-// menu's home button does.
+// The placeholder scene a stop opens until its treatment exists: its next
+// button returns to the map.
 std::vector<AutoPlayStep> placeholderPlayer(int stop)
 {
     const std::string scene = stopScene(stop);
-    std::vector<AutoPlayStep> steps;
-    if (stop < kStops) {
-        steps.push_back(tapPicture("tap the next button", scene, kContinueButton, 10));
-    } else {
-        steps.push_back(tapPicture("tap the cog", scene, kCogButton, 10));
-        steps.push_back(tapPicture("tap home in the settings menu", scene, kHomeButton, 10, stillAndEnabled));
-    }
-    steps.push_back(waitForScene("wait for the map", kMapLayer, 10));
-    return steps;
+    return {tapPicture("tap the next button", scene, kContinueButton, 10),
+            waitForScene("wait for the map", kMapLayer, 10)};
+}
+
+// The finale: its closing pop-up's continue button once the pop-up has
+// fully grown; the teddy (the first toy a touch tries) once it stands
+// still, which answers with a reaction (its box moves); the left balloon,
+// which pops (its box drops below where it floated); then the cog, which
+// leads straight to the title.
+std::vector<AutoPlayStep> finalePlayer(int stop)
+{
+    const std::string scene = stopScene(stop);
+    auto teddy = [](AutoPlay& play) -> const json* {
+        NodeQuery query;
+        query.className = "SkeletonAnimation";
+        query.tag = kTeddyTag;
+        query.shown = true;
+        const std::vector<const json*> found = findNodes(play.tree(), query);
+        return found.empty() ? nullptr : found.front();
+    };
+    auto boxBottom = [](const json& node) { return node.value("box", json::object()).value("y", 0.0); };
+    return {
+        {"dismiss the closing pop-up", 10,
+         [scene](AutoPlay& play) {
+             if (!play.sceneIs(scene)) return false;
+             if (play.memory().tapped) return !play.shownPicture(kFinalePanel);
+             const json* panel = play.shownPicture(kFinalePanel);
+             const json* button = play.shownPicture(kContinueButton);
+             if (!panel || !button || !fullSize(*panel) || !fullSize(*button)) return false;
+             play.tap(*button);
+             play.memory().tapped = true;
+             return false;
+         }},
+        {"tap the teddy and see it answer", 15,
+         [scene, teddy](AutoPlay& play) {
+             if (!play.sceneIs(scene)) return false;
+             const json* toy = teddy(play);
+             if (!toy) return false;
+             AutoPlayMemory& memory = play.memory();
+             if (memory.tapped) return toy->value("box", json::object()).dump() != memory.lastBox;
+             // Still through its happy animation until its box holds still.
+             if (!stillAndEnabled(play, *toy)) return false;
+             play.tap(*toy);
+             memory.tapped = true;
+             return false;
+         }},
+        {"pop the left balloon", 10,
+         [scene, boxBottom](AutoPlay& play) {
+             if (!play.sceneIs(scene)) return false;
+             const json* balloon = play.shownPicture(kBalloon);
+             if (!balloon) return false;
+             AutoPlayMemory& memory = play.memory();
+             if (memory.tapped) return boxBottom(*balloon) < std::stod(memory.lastBox) - 10;
+             memory.lastBox = std::to_string(boxBottom(*balloon));
+             play.tap(*balloon);
+             memory.tapped = true;
+             return false;
+         }},
+        tapPicture("tap the cog", scene, kCogButton, 10),
+        waitForScene("wait for the title", kTitleLayer, 10),
+    };
 }
 
 // The teddy (stop 1), treated as a child does it, from what the tree shows:
@@ -74,7 +128,7 @@ std::vector<AutoPlayStep> candyTeddyPlayer(int stop);
 // One entry a stop; a level's own player replaces the placeholder here.
 constexpr StopPlayer kStopPlayers[kStops] = {
     teddyPlayer,      placeholderPlayer, placeholderPlayer, placeholderPlayer,
-    candyTeddyPlayer, placeholderPlayer, placeholderPlayer, placeholderPlayer,
+    candyTeddyPlayer, placeholderPlayer, placeholderPlayer, finalePlayer,
 };
 
 // The teddy --------------------------------------------------------------------------------------

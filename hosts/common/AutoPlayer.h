@@ -7,7 +7,8 @@
 // The run: Play on the title; on the map the first-visit introduction is
 // dismissed; then each of the eight stops in turn: the map drives on by
 // itself after a finished stop (a stop's button is tapped when it does
-// not), and the stop's player plays its scene until the map is back. One
+// not), and the stop's player plays its scene until the map is back (the
+// finale's, until its cog has led to the title). One
 // progress line a stop goes to stdout ("autoplay: stop 3 (Level3) done at
 // 41.2 s"); after the last the run ends with status 0. A step that is not
 // done in its time ends the run with status 1 and one line naming the stop

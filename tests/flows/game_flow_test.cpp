@@ -238,13 +238,16 @@ TEST_F(GameFlowTest, FinishedLevelsDriveOnByThemselvesAndTapsWaitForTheDrive)
         EXPECT_EQ(store()->getIntegerForKey("AmbulancePosition"), stops[level]);
         EXPECT_FALSE(store()->getBoolForKey("NextLevel")) << "the level cleared it when it was built";
     }
-    // The toy store: the whole game is done; no next button, home leads to the map.
+    // The toy store: the whole game is done; no next button, and its cog
+    // leads straight to the title, whose map then starts over unlocked.
     EXPECT_EQ(store()->getIntegerForKey("Progression"), 9);
     EXPECT_EQ(h().findByTag(PlaceholderLevel::kNextButtonTag), nullptr);
-    goHome();
+    tapTag(MenuClass::kCogTag);
+    ASSERT_TRUE(waitFor("IntroScene", 1.0));
+    h().advance(0.5);
+    tapTag(IntroScene::kPlayTag);
     ASSERT_TRUE(waitFor("ChooseScene", 1.0));
-    EXPECT_EQ(mapAmbulance(h())->getTag(), 24);
-    EXPECT_EQ(mapAmbulance(h())->getPosition(), map()->pathPoint(23));
+    EXPECT_EQ(mapAmbulance(h())->getTag(), 0);
     EXPECT_TRUE(mapLocks(h()).empty());
 }
 

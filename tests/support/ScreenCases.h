@@ -15,10 +15,15 @@ struct ScreenCase {
     const char* name;
     engine::Size frame;
     engine::Size design;
+    // Pixels per point of the pictures and their folder, as the launch picks them.
+    float contentScale = 2;
+    const char* resolutionFolder = "ipad";
 };
 
 inline constexpr ScreenCase kPhoneScreen{"640x1136", {640, 1136}, {320, 568}};
 inline constexpr ScreenCase kTabletScreen{"768x1024", {768, 1024}, {426, 568}};
+// The small old phone: one pixel a picture point, wider than its frame in points.
+inline constexpr ScreenCase kSmallPhoneScreen{"320x480", {320, 480}, {378, 568}, 1, "iphone"};
 
 inline void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
@@ -27,6 +32,8 @@ inline HarnessOptions optionsFor(const ScreenCase& c)
     HarnessOptions o;
     o.frame = c.frame;
     o.design = c.design;
+    o.contentScale = c.contentScale;
+    o.resolutionFolder = c.resolutionFolder;
     return o;
 }
 
