@@ -1,6 +1,7 @@
 #pragma once
 // Pictures of the running scene for --screenshot and --screenshots: the
-// scene drawn by the software renderer at the director's frame size, with
+// scene drawn by the software renderer (or, with --renderer gles, by the
+// GL ES renderer on the current device) at the director's frame size, with
 // the director's design mapping, and written as an opaque PNG (what the
 // screen shows).
 
@@ -16,9 +17,12 @@ class Scene;
 namespace host {
 
 // Keeps one frame canvas: for a host that draws every frame (the window)
-// and for shots taken one after another.
+// and for shots taken one after another. The hosts' frames are made here
+// and nowhere else.
 class FrameRenderer {
 public:
+    // Draws in `threads` horizontal bands at once (the same bytes for any count).
+    explicit FrameRenderer(int threads = 1) : _threads(threads) {}
     // Draws `scene` (nothing but the background when null) at the current
     // frame size; the canvas follows a changed frame size.
     engine::SoftwareRenderer* draw(engine::Scene* scene);
@@ -28,6 +32,7 @@ public:
     const engine::SoftwareRenderer* canvas() const { return _canvas.get(); }
 
 private:
+    int _threads;
     std::unique_ptr<engine::SoftwareRenderer> _canvas;
 };
 
@@ -35,5 +40,7 @@ private:
 // line) when the file cannot be written. A host without a window hooks
 // this up as its session's screenshot writer.
 bool writeScreenshot(const std::string& path);
+// The same through the GL ES renderer on the current device.
+bool writeScreenshotGLES(const std::string& path);
 
 } // namespace host
