@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -83,9 +84,24 @@ json describe(const Node* node, const AffineTransform& parentToWorld, bool ances
     if (auto* item = dynamic_cast<const MenuItem*>(node)) out["enabled"] = item->isEnabled();
     if (auto* skeleton = dynamic_cast<const SkeletonAnimation*>(node)) {
         json slots = json::array();
+        const AffineTransform skeletonToWorld = node->nodeToParentTransform().concat(parentToWorld);
         for (const Slot& slot : skeleton->getSkeleton().getSlots()) {
             const RegionAttachment* attachment = slot.getAttachment();
-            slots.push_back({{"name", slot.getName()}, {"attachment", attachment ? attachment->getName() : ""}});
+            json entry = {{"name", slot.getName()}, {"attachment", attachment ? attachment->getName() : ""}};
+            RegionAttachment::Corners corners;
+            if (attachment && skeleton->getSlotVertices(slot.getName(), corners)) {
+                Vec2 low = skeletonToWorld.apply(corners[0]), high = low;
+                for (const Vec2& corner : corners) {
+                    const Vec2 p = skeletonToWorld.apply(corner);
+                    low = Vec2(std::min(low.x, p.x), std::min(low.y, p.y));
+                    high = Vec2(std::max(high.x, p.x), std::max(high.y, p.y));
+                }
+                entry["box"] = {{"x", rounded(low.x)},
+                                {"y", rounded(low.y)},
+                                {"w", rounded(high.x - low.x)},
+                                {"h", rounded(high.y - low.y)}};
+            }
+            slots.push_back(std::move(entry));
         }
         out["slots"] = std::move(slots);
     }

@@ -19,8 +19,9 @@
 //   box       the world bounding box in design points {x, y, w, h}, (x, y)
 //             its lower-left corner
 //   enabled   menu items only
-//   slots     skeletons only: [{name, attachment}] in drawing order
-//             (attachment "" for an empty slot)
+//   slots     skeletons only: [{name, attachment, box}] in drawing order
+//             (attachment "" and no box for an empty slot; box: the
+//             attachment's world bounding box in design points, as above)
 //   children  the same objects, in drawing order
 //
 // Reals are rounded to a thousandth of a point, so the description of a

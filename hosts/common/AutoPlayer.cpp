@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -40,6 +41,10 @@ constexpr const char* kBalloon = "kw_bg_balloon.png";
 constexpr long long kTeddyTag = 101;   // the finale's first toy
 
 std::string stopScene(int stop) { return "Level" + std::to_string(stop); }
+
+// Who waits at each stop, for the progress lines.
+constexpr const char* kPatients[kStops] = {"teddy bear", "rag doll",      "dinosaur",    "robot",
+                                           "candy teddy", "fire engine", "lens creature", "finale"};
 
 std::string stopButton(int stop) { return "kw_map_btn_" + std::to_string(stop) + ".png"; }
 
@@ -125,9 +130,14 @@ std::vector<AutoPlayStep> teddyPlayer(int stop);
 // The candy teddy (stop 5), the same way.
 std::vector<AutoPlayStep> candyTeddyPlayer(int stop);
 
+// The rag doll (stop 2): the box cut open, then each tool in turn.
+std::vector<AutoPlayStep> dollyPlayer(int stop);
+// The dinosaur (stop 3): each tool in turn; the broken tooth found by trying each.
+std::vector<AutoPlayStep> dinoPlayer(int stop);
+
 // One entry a stop; a level's own player replaces the placeholder here.
 constexpr StopPlayer kStopPlayers[kStops] = {
-    teddyPlayer,      placeholderPlayer, placeholderPlayer, placeholderPlayer,
+    teddyPlayer,      dollyPlayer,       dinoPlayer,        placeholderPlayer,
     candyTeddyPlayer, placeholderPlayer, placeholderPlayer, finalePlayer,
 };
 
@@ -218,20 +228,18 @@ bool carryOnto(AutoPlay& play, int task, const std::string& picture, long long t
     return true;
 }
 
+// Steps every treatment scene shares (below).
+AutoPlayStep dismissDiagnosis(const std::string& scene);
+AutoPlayStep waitForTray();
+void closeAndGoOn(std::vector<AutoPlayStep>& steps, const std::string& scene);
+
 std::vector<AutoPlayStep> teddyPlayer(int stop)
 {
     const std::string scene = stopScene(stop);
     constexpr long long kSocketTag = 1, kSpotTag = 564531, kTearTag = 897451;
     std::vector<AutoPlayStep> steps;
-    steps.push_back(tapPicture("dismiss the diagnosis", scene, kContinueButton, 10,
-                               [](AutoPlay& p, const json& button) {
-                                   const auto panels = shownNodes(p, "Checklist/kw_diagnosis_teddy.png");
-                                   return !panels.empty() && fullSize(*panels.front()) && fullSize(button);
-                               }));
-    steps.push_back({"wait for the tray", 5, [](AutoPlay& p) {
-                         const json* button = trayButton(p, 1);
-                         return button && stillAndEnabled(p, *button);
-                     }});
+    steps.push_back(dismissDiagnosis(scene));
+    steps.push_back(waitForTray());
     // The eye: onto the socket, pressed twice, one more touch.
     steps.push_back(actUntil("fit the eye", 30, 8, [](AutoPlay& p) { return taskDone(p, 1); }, [](AutoPlay& p) {
         // The eye waits above the screen until it is taken; fitted, it sits in the socket.
@@ -301,6 +309,100 @@ std::vector<AutoPlayStep> teddyPlayer(int stop)
                                      p.memory().tapped = !p.memory().tapped;
                                  }
                              }));
+    closeAndGoOn(steps, scene);
+    return steps;
+}
+
+// Shared treatment steps -----------------------------------------------------------------------
+
+const json* firstNamed(const AutoPlay& play, const std::string& name, bool mustBeShown)
+{
+    NodeQuery query;
+    query.name = name;
+    if (mustBeShown) query.shown = true;
+    const auto nodes = findNodes(play.tree(), query);
+    return nodes.empty() ? nullptr : nodes.front();
+}
+
+bool anyShown(const AutoPlay& play, const std::string& picture) { return !shownNodes(play, picture).empty(); }
+
+// The first shown injury of the patient with one of the tags (or, with
+// `fading`, the first one not hidden, though it may have faded out).
+const json* shownInjury(const AutoPlay& play, const std::vector<long long>& tags, bool fading = false)
+{
+    const json* patient = firstNamed(play, "patient", false);
+    if (!patient) return nullptr;
+    for (long long tag : tags)
+        for (const json& child : childrenOf(*patient))
+            if (child.value("tag", 0LL) == tag && child.value(fading ? "visible" : "shown", false)) return &child;
+    return nullptr;
+}
+
+// The tool in hand for a task (the tools layer's child with its tag).
+const json* toolOf(const AutoPlay& play, int task)
+{
+    const json* tools = firstNamed(play, "tools", false);
+    if (!tools) return nullptr;
+    for (const json& child : childrenOf(*tools))
+        if (child.value("tag", 0) == task) return &child;
+    return nullptr;
+}
+
+// Where the held finger must go for the tool's point (fractions of its
+// box) to reach the target: the tool hangs off the finger.
+void fingerForToolPoint(const AutoPlay& play, const AutoPlayFinger& finger, int task, double fx, double fy,
+                        double tx, double ty, double& x, double& y)
+{
+    x = tx;
+    y = ty;
+    const json* tool = toolOf(play, task);
+    if (!tool || !tool->contains("box")) return;
+    const json& box = (*tool)["box"];
+    const double px = box.value("x", 0.0) + fx * box.value("w", 0.0);
+    const double py = box.value("y", 0.0) + fy * box.value("h", 0.0);
+    x = tx - (px - finger.x);
+    y = ty - (py - finger.y);
+}
+
+// The finger a little way towards the point each poll, as a hand moves.
+void moveToward(AutoPlay& play, const AutoPlayFinger& finger, double x, double y, double most = 45)
+{
+    const double dx = x - finger.x, dy = y - finger.y;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (d <= most) {
+        play.fingerMove(x, y);
+    } else {
+        play.fingerMove(finger.x + dx * most / d, finger.y + dy * most / d);
+    }
+}
+
+bool trayButtonCentre(const AutoPlay& play, int task, double& x, double& y)
+{
+    const json* button = trayButton(play, task);
+    if (!button) return false;
+    centreOf(*button, x, y);
+    return true;
+}
+
+AutoPlayStep dismissDiagnosis(const std::string& scene)
+{
+    return tapPicture("dismiss the diagnosis", scene, kContinueButton, 10, [](AutoPlay& p, const json& button) {
+        const json* panel = firstNamed(p, "diagnosis", true);
+        return panel && fullSize(*panel) && fullSize(button);
+    });
+}
+
+AutoPlayStep waitForTray()
+{
+    return {"wait for the tray", 8, [](AutoPlay& p) {
+                const json* button = trayButton(p, 1);
+                return button && onScreen(*button) && stillAndEnabled(p, *button);
+            }};
+}
+
+// The checklist's continue once its card has popped in, then next.
+void closeAndGoOn(std::vector<AutoPlayStep>& steps, const std::string& scene)
+{
     steps.push_back(tapPicture("close the checklist", scene, kContinueButton, 15, [](AutoPlay& p, const json& button) {
         const auto card = shownNodes(p, "Checklist/kw_checklist_tray_blank.png");
         return !card.empty() && fullSize(*card.front()) && fullSize(button);
@@ -310,6 +412,371 @@ std::vector<AutoPlayStep> teddyPlayer(int stop)
                                    return next.value("scale", json::array({0, 0}))[0].get<double>() >= 0.95;
                                }));
     steps.push_back(waitForScene("wait for the map", kMapLayer, 10));
+}
+
+// A tool rubbed over each injury with the tags (wiggled about it) until it
+// has gone or `stroke` seconds have passed, until the task shows done.
+AutoPlayStep rubAway(std::string what, double timeout, int task, std::vector<long long> tags, double wiggleX,
+                     double wiggleY, double stroke)
+{
+    return {std::move(what), timeout, [task, tags, wiggleX, wiggleY, stroke](AutoPlay& p) {
+                AutoPlayMemory& m = p.memory();
+                if (m.phase == 0) {
+                    if (taskDone(p, task)) return true;
+                    if (m.stillPolls > 0) {
+                        --m.stillPolls;
+                        return false;
+                    }
+                    double x, y;
+                    if (!shownInjury(p, tags, true) || !trayButtonCentre(p, task, x, y)) return false;
+                    p.fingerDown(x, y);
+                    p.enterPhase(1);
+                    return false;
+                }
+                // A faded injury may still be drying: the stroke goes on until its task shows done.
+                const json* injury = shownInjury(p, tags, true);
+                if (!injury || taskDone(p, task) || p.stepSeconds() - m.phaseStart > stroke) {
+                    p.fingerMove(m.x, m.y);   // a task is checked on a move
+                    p.fingerUp();
+                    p.enterPhase(0);
+                    m.stillPolls = 10;
+                    return false;
+                }
+                double x, y;
+                centreOf(*injury, x, y);
+                ++m.count;
+                if (m.count > 4) {
+                    x += (m.count / 3) % 2 ? wiggleX : -wiggleX;
+                    y += (m.count / 2) % 2 ? wiggleY : -wiggleY;
+                }
+                m.x = x;
+                m.y = y;
+                moveToward(p, p.finger(), x, y, 60);
+                return false;
+            }};
+}
+
+// A choice of the menu tray that has popped in (patches already placed
+// on the patient show the same picture).
+void tapMenuChoice(AutoPlay& play, const json& border, const std::string& item)
+{
+    NodeQuery query;
+    query.picture = item;
+    query.shown = true;
+    const auto choices = findNodes(border, query);
+    if (!choices.empty()) play.tap(*choices.front());
+}
+
+// The patch tool onto a hole, one patch chosen from the menu tray, until
+// every hole is patched.
+AutoPlayStep patchHoles(std::string what, double timeout, int task, long long spotTag, std::string item)
+{
+    return actUntil(std::move(what), timeout, 6, [task](AutoPlay& p) { return taskDone(p, task); },
+                    [task, spotTag, item](AutoPlay& p) {
+                        if (const json* border = firstNamed(p, "menu tray", true)) {
+                            if (fullSize(*border)) tapMenuChoice(p, *border, item);
+                            return;
+                        }
+                        const json* button = trayButton(p, task);
+                        const json* spot = shownInjury(p, {spotTag});
+                        if (!button || !spot) return;
+                        double fx, fy, tx, ty;
+                        centreOf(*button, fx, fy);
+                        centreOf(*spot, tx, ty);
+                        p.drag(fx, fy, tx, ty, 0.5);
+                    });
+}
+
+// The glove onto a tear, then taps on the magnifier (three a stitch, one
+// more pulls the thread); a patch from the menu tray when one is asked for.
+AutoPlayStep sewTears(std::string what, double timeout, int task, long long tearTag, std::string patchItem)
+{
+    return actUntil(std::move(what), timeout, 2, [task](AutoPlay& p) { return taskDone(p, task); },
+                    [task, tearTag, patchItem](AutoPlay& p) {
+                        if (const json* border = firstNamed(p, "menu tray", true)) {
+                            if (fullSize(*border)) tapMenuChoice(p, *border, patchItem);
+                            p.memory().stillPolls = 10;
+                            return;
+                        }
+                        if (const json* magnifier = firstNamed(p, "magnifier", true); magnifier && onScreen(*magnifier)) {
+                            p.tap(*magnifier);
+                            return;
+                        }
+                        const json* button = trayButton(p, task);
+                        const json* tear = shownInjury(p, {tearTag});
+                        if (!button || !tear) {
+                            p.memory().stillPolls = 20;
+                            return;
+                        }
+                        double fx, fy, tx, ty;
+                        centreOf(*button, fx, fy);
+                        centreOf(*tear, tx, ty);
+                        p.drag(fx, fy, tx, ty, 0.5);
+                        p.memory().stillPolls = 20;   // the magnifier opens
+                    });
+}
+
+// A tray button tapped (once it holds still) until its task shows done.
+AutoPlayStep tapTrayButton(std::string what, double timeout, int task)
+{
+    return actUntil(std::move(what), timeout, 15, [task](AutoPlay& p) { return taskDone(p, task); },
+                    [task](AutoPlay& p) {
+                        if (const json* button = trayButton(p, task)) p.tap(*button);
+                    });
+}
+
+// The rag doll ------------------------------------------------------------------------------------
+
+std::vector<AutoPlayStep> dollyPlayer(int stop)
+{
+    const std::string scene = stopScene(stop);
+    constexpr int kTweezers = 1, kTowel = 2, kGlove = 3, kDryer = 4, kNewBox = 5;
+    constexpr long long kThornTag = 545612, kTearTag = 897451, kWetHeadTag = 4549, kWetBodyTag = 98511,
+                        kFrizzTag = 4;
+    std::vector<AutoPlayStep> steps;
+    steps.push_back(dismissDiagnosis(scene));
+    // The box first: the scissors up past the dotted line, until the tray slides in.
+    steps.push_back({"cut the box open", 20, [](AutoPlay& p) {
+                         AutoPlayMemory& m = p.memory();
+                         if (m.phase == 1) {
+                             if (p.stepSeconds() - m.phaseStart < 1.2) return false;
+                             const json* tray = firstNamed(p, "tray", false);
+                             double x = 0, y = 0;
+                             if (tray) centreOf(*tray, x, y);
+                             if (tray && x > 0) return true;
+                             p.enterPhase(0);
+                             return false;
+                         }
+                         const json* scissors = firstNamed(p, "scissors", true);
+                         if (!scissors || !onScreen(*scissors)) return false;
+                         // They wobble where they wait: their centre holds still.
+                         double x, y;
+                         centreOf(*scissors, x, y);
+                         const std::string at = std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y));
+                         m.stillPolls = at == m.lastBox ? m.stillPolls + 1 : 0;
+                         m.lastBox = at;
+                         if (m.stillPolls < kStillPolls) return false;
+                         const double height = engine::Director::getInstance()->getVisibleSize().height;
+                         p.drag(x, y, x, 0.6 * height, 0.5);
+                         p.enterPhase(1);
+                         return false;
+                     }});
+    steps.push_back(waitForTray());
+    // The thorns: the tweezers' tip onto one until it is held, then over the
+    // thorn tray until it drops; again while any is left.
+    steps.push_back({"pull the thorns", 90, [](AutoPlay& p) {
+                         AutoPlayMemory& m = p.memory();
+                         const double inPhase = p.stepSeconds() - m.phaseStart;
+                         if (m.phase == 0) {
+                             if (m.stillPolls > 0) {
+                                 --m.stillPolls;
+                                 return false;
+                             }
+                             if (taskDone(p, kTweezers)) return true;
+                             double x, y;
+                             if (!shownInjury(p, {kThornTag}) || !trayButtonCentre(p, kTweezers, x, y)) return false;
+                             p.fingerDown(x, y);
+                             p.enterPhase(1);
+                             return false;
+                         }
+                         if (m.phase == 1) {
+                             const json* thorn = shownInjury(p, {kThornTag});
+                             if (anyShown(p, "Tools/kw_candy_tweezer_torn.png")) {
+                                 p.enterPhase(2);
+                             } else if (!thorn || inPhase > 3) {
+                                 p.fingerUp();
+                                 p.enterPhase(0);
+                                 m.stillPolls = 10;
+                             } else {
+                                 double tx, ty, x, y;
+                                 centreOf(*thorn, tx, ty);
+                                 fingerForToolPoint(p, p.finger(), kTweezers, 0.1, 0.1, tx, ty, x, y);
+                                 moveToward(p, p.finger(), x, y);
+                             }
+                             return false;
+                         }
+                         const json* side = firstNamed(p, "thorn tray", false);
+                         if (!side || inPhase > 5 || anyShown(p, "Tools/kw_tweezer_empty.png")) {
+                             p.fingerUp();
+                             p.enterPhase(0);
+                             m.stillPolls = 25;   // the thorn tray slides out again
+                             return false;
+                         }
+                         double tx, ty, x, y;
+                         centreOf(*side, tx, ty);
+                         fingerForToolPoint(p, p.finger(), kTweezers, 0.1, 0.1, tx, ty, x, y);
+                         moveToward(p, p.finger(), x, y);
+                         return false;
+                     }});
+    steps.push_back(rubAway("dry the wet patches", 60, kTowel, {kWetHeadTag, kWetBodyTag}, 10, 5, 9));
+    steps.push_back(sewTears("sew and patch the tears", 120, kGlove, kTearTag, "extra_patches/kw_dolly_patch_btn_3.png"));
+    steps.push_back(rubAway("dry the frizzy hair", 60, kDryer, {kFrizzTag}, 6, 0, 12));
+    steps.push_back(tapTrayButton("close the new box", 15, kNewBox));
+    closeAndGoOn(steps, scene);
+    return steps;
+}
+
+// The dinosaur ---------------------------------------------------------------------------------
+
+// The world centre of a skeleton slot's attachment, false when it has none.
+bool slotCentre(const AutoPlay& play, const std::string& slot, double& x, double& y)
+{
+    const json* patient = firstNamed(play, "patient", false);
+    if (!patient || !patient->contains("slots")) return false;
+    for (const json& entry : (*patient)["slots"])
+        if (entry.value("name", "") == slot && entry.contains("box")) {
+            centreOf(entry, x, y);
+            return true;
+        }
+    return false;
+}
+
+std::vector<AutoPlayStep> dinoPlayer(int stop)
+{
+    const std::string scene = stopScene(stop);
+    constexpr int kSponge = 1, kPatch = 2, kGlove = 3, kSpray = 4, kPliers = 5;
+    constexpr long long kBodyGooTag = 444, kLeftFootGooTag = 1949, kRightFootGooTag = 11236, kStuffingTag = 564531,
+                        kTearTag = 897451;
+    std::vector<AutoPlayStep> steps;
+    steps.push_back(dismissDiagnosis(scene));
+    steps.push_back(waitForTray());
+    steps.push_back(rubAway("wipe the goo", 60, kSponge, {kBodyGooTag, kLeftFootGooTag, kRightFootGooTag}, 10, 4, 8));
+    steps.push_back(patchHoles("patch the holes", 90, kPatch, kStuffingTag, "extra_patches/kw_dino_patch_btn_3.png"));
+    steps.push_back(sewTears("sew the tears", 180, kGlove, kTearTag, "extra_patches/kw_dino_patch_btn_3.png"));
+    // The breath: the spray carried to the mouth and left there, then
+    // pressed for longer than three seconds.
+    steps.push_back({"spray the breath for three seconds", 60, [](AutoPlay& p) {
+                         AutoPlayMemory& m = p.memory();
+                         const double inPhase = p.stepSeconds() - m.phaseStart;
+                         const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
+                         const double cx = visible.width / 2, cy = visible.height / 2;
+                         switch (m.phase) {
+                         case 0: {
+                             if (m.stillPolls > 0) {
+                                 --m.stillPolls;
+                                 return false;
+                             }
+                             if (taskDone(p, kSpray)) return true;
+                             double x, y;
+                             if (!trayButtonCentre(p, kSpray, x, y)) return false;
+                             p.fingerDown(x, y);
+                             p.enterPhase(1);
+                             return false;
+                         }
+                         case 1: {
+                             NodeQuery smoke;
+                             smoke.name = "breath smoke";
+                             smoke.visible = true;
+                             const bool parked = !findNodes(p.tree(), smoke).empty();
+                             if (parked || inPhase > 3) {
+                                 p.fingerUp();
+                                 p.enterPhase(parked ? 2 : 0);
+                                 m.stillPolls = 10;
+                                 return false;
+                             }
+                             moveToward(p, p.finger(), inPhase < 0.5 ? cx + 30 : cx, inPhase < 0.5 ? cy + 30 : cy);
+                             return false;
+                         }
+                         case 2: {
+                             if (inPhase < 0.6) return false;
+                             const json* spray = toolOf(p, kSpray);
+                             if (!spray) return false;
+                             double x, y;
+                             centreOf(*spray, x, y);
+                             p.drag(x, y, x, y, 3.4);
+                             p.enterPhase(3);
+                             return false;
+                         }
+                         default:
+                             if (inPhase < 0.6) return false;
+                             if (taskDone(p, kSpray)) return true;
+                             p.enterPhase(0);
+                             m.stillPolls = 10;
+                             return false;
+                         }
+                     }});
+    // The tooth: pliers taken, their tip tried on each tooth until one comes
+    // out, carried to the side tray, then a new one from the tooth tray into the gap.
+    steps.push_back({"pull and replace the broken tooth", 90, [](AutoPlay& p) {
+                         AutoPlayMemory& m = p.memory();
+                         const double inPhase = p.stepSeconds() - m.phaseStart;
+                         constexpr const char* kHolding = "Tools/kw_dino_pliers_right_tooth.png";
+                         switch (m.phase) {
+                         case 0: {
+                             if (m.stillPolls > 0) {
+                                 --m.stillPolls;
+                                 return false;
+                             }
+                             if (taskDone(p, kPliers)) return true;
+                             double x, y;
+                             if (!trayButtonCentre(p, kPliers, x, y)) return false;
+                             p.fingerDown(x, y);
+                             p.enterPhase(1);
+                             if (m.choice < 1 || m.choice > 3) m.choice = 1;
+                             return false;
+                         }
+                         case 1: {
+                             if (anyShown(p, kHolding)) {
+                                 p.enterPhase(2);
+                                 return false;
+                             }
+                             double tx, ty, x, y;
+                             const std::string slot = "Tooth " + std::to_string(m.choice);
+                             if (slotCentre(p, slot, tx, ty)) {
+                                 m.x = tx;
+                                 m.y = ty;
+                             }
+                             if (inPhase > 2) {   // not this one: the next tooth
+                                 m.choice = m.choice % 3 + 1;
+                                 m.phaseStart = p.stepSeconds();
+                                 if (++m.count > 6) {
+                                     p.fingerUp();
+                                     p.enterPhase(0);
+                                     m.stillPolls = 10;
+                                 }
+                                 return false;
+                             }
+                             fingerForToolPoint(p, p.finger(), kPliers, 0.1, 0.9, m.x, m.y, x, y);
+                             moveToward(p, p.finger(), x, y);
+                             return false;
+                         }
+                         case 2: {
+                             const json* side = firstNamed(p, "pulled tooth tray", false);
+                             if (anyShown(p, "Tools/kw_work_tray_tooth.png")) {
+                                 p.fingerUp();
+                                 p.enterPhase(3);
+                                 return false;
+                             }
+                             if (!side || inPhase > 5) {
+                                 p.fingerUp();
+                                 p.enterPhase(0);
+                                 m.stillPolls = 10;
+                                 return false;
+                             }
+                             double tx, ty, x, y;
+                             centreOf(*side, tx, ty);
+                             fingerForToolPoint(p, p.finger(), kPliers, 0.1, 0.9, tx, ty, x, y);
+                             moveToward(p, p.finger(), x, y);
+                             return false;
+                         }
+                         case 3: {
+                             if (inPhase < 1.2) return false;
+                             const json* toothTray = firstNamed(p, "tooth tray", true);
+                             if (!toothTray) return false;
+                             double fx, fy;
+                             centreOf(*toothTray, fx, fy);
+                             p.drag(fx, fy, m.x, m.y, 0.5);
+                             p.enterPhase(4);
+                             return false;
+                         }
+                         default:
+                             if (inPhase < 0.6) return false;
+                             if (taskDone(p, kPliers)) return true;
+                             p.enterPhase(3);
+                             return false;
+                         }
+                     }});
+    closeAndGoOn(steps, scene);
     return steps;
 }
 
@@ -542,9 +1009,41 @@ bool stillAndEnabled(AutoPlay& play, const json& node)
 
 // AutoPlay ---------------------------------------------------------------------------------------
 
-AutoPlay::AutoPlay(HostSession& session, const json& tree, double stepSeconds, AutoPlayMemory& memory)
-    : _session(session), _tree(tree), _stepSeconds(stepSeconds), _memory(memory)
+AutoPlay::AutoPlay(HostSession& session, const json& tree, double stepSeconds, AutoPlayMemory& memory,
+                   AutoPlayFinger& finger)
+    : _session(session), _tree(tree), _stepSeconds(stepSeconds), _memory(memory), _finger(finger)
 {
+}
+
+void AutoPlay::fingerDown(double x, double y)
+{
+    if (_finger.down) fingerUp();
+    _finger = {true, x, y};
+    _session.touchBegan(kHeldFinger, engine::Vec2(static_cast<float>(x), static_cast<float>(y)));
+}
+
+void AutoPlay::fingerMove(double x, double y)
+{
+    if (!_finger.down) return;
+    _finger.x = x;
+    _finger.y = y;
+    _session.touchMoved(kHeldFinger, engine::Vec2(static_cast<float>(x), static_cast<float>(y)));
+}
+
+void AutoPlay::fingerUp()
+{
+    if (!_finger.down) return;
+    _finger.down = false;
+    _session.touchEnded(kHeldFinger, engine::Vec2(static_cast<float>(_finger.x), static_cast<float>(_finger.y)));
+}
+
+bool AutoPlay::fingerIsDown() const { return _finger.down; }
+
+void AutoPlay::enterPhase(int phase)
+{
+    _memory.phase = phase;
+    _memory.count = 0;
+    _memory.phaseStart = _stepSeconds;
 }
 
 bool AutoPlay::sceneIs(const std::string& layerClassOrSceneName) const
@@ -623,8 +1122,10 @@ void AutoPlayer::fail(const std::string& why)
 
 void AutoPlayer::stageDone()
 {
-    std::printf("autoplay: stop %d (%s) done at %.1f s\n", _stages[_stage].stop, stopScene(_stages[_stage].stop).c_str(),
-                _session.time());
+    const int stop = _stages[_stage].stop;
+    std::printf("autoplay: stop %d (%s) done at %.1f s: %s, %d tasks done\n", stop, stopScene(stop).c_str(),
+                _session.time(), kPatients[stop - 1], _tasksDone);
+    _tasksDone = 0;
     std::fflush(stdout);
     _step = 0;
     if (++_stage == _stages.size()) {
@@ -648,7 +1149,13 @@ void AutoPlayer::frameDone()
     const json tree = engine::describeTree(engine::Director::getInstance()->getRunningScene());
     const AutoPlayStep& step = _stages[_stage].steps[_step];
     const double elapsed = _session.time() - _stepStart;
-    AutoPlay play(_session, tree, elapsed, _memory);
+    AutoPlay play(_session, tree, elapsed, _memory, _finger);
+    // The tray's stars, counted while the scene shows them.
+    if (play.sceneIs(stopScene(_stages[_stage].stop))) {
+        int stars = 0;
+        for (int task = 1; task <= 5; ++task) stars += taskDone(play, task) ? 1 : 0;
+        _tasksDone = std::max(_tasksDone, stars);
+    }
     if (step.poll(play)) {
         _memory = AutoPlayMemory{};
         _stepStart = _session.time();

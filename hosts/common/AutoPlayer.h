@@ -10,7 +10,7 @@
 // not), and the stop's player plays its scene until the map is back (the
 // finale's, until its cog has led to the title). One
 // progress line a stop goes to stdout ("autoplay: stop 3 (Level3) done at
-// 41.2 s"); after the last the run ends with status 0. A step that is not
+// 191.6 s: dinosaur, 5 tasks done"); after the last the run ends with status 0. A step that is not
 // done in its time ends the run with status 1 and one line naming the stop
 // and the step.
 //
@@ -33,12 +33,25 @@ struct AutoPlayMemory {
     bool tapped = false;
     int stillPolls = 0;       // polls the watched box has not moved
     std::string lastBox;
+    // A step that keeps a finger down across polls walks through phases.
+    int phase = 0;
+    int count = 0;            // polls in the phase, tries, ...
+    int choice = 0;
+    double phaseStart = 0;    // step seconds when the phase began
+    double x = 0, y = 0;      // a point to remember (a gap, a finger)
+};
+
+// The held finger, kept across steps (a step may hand it on held).
+struct AutoPlayFinger {
+    bool down = false;
+    double x = 0, y = 0;
 };
 
 // What a step sees (the tree after the last frame) and does (taps).
 class AutoPlay {
 public:
-    AutoPlay(HostSession& session, const nlohmann::json& tree, double stepSeconds, AutoPlayMemory& memory);
+    AutoPlay(HostSession& session, const nlohmann::json& tree, double stepSeconds, AutoPlayMemory& memory,
+             AutoPlayFinger& finger);
 
     const nlohmann::json& tree() const { return _tree; }
     // Seconds of simulated time since the step began.
@@ -55,12 +68,24 @@ public:
     void tap(const nlohmann::json& node);
     // One finger from `from` to `to` over `seconds` (design points).
     void drag(double fromX, double fromY, double toX, double toY, double seconds);
+    // The player's own finger, held down across polls (one at a time):
+    // down, moved as the step follows what it aims at, up.
+    // Its id lies above every id the session's gestures count up to.
+    static constexpr int kHeldFinger = 1 << 30;
+    void fingerDown(double x, double y);
+    void fingerMove(double x, double y);
+    void fingerUp();
+    bool fingerIsDown() const;
+    const AutoPlayFinger& finger() const { return _finger; }
+    // Moves to the next phase of a held-finger step.
+    void enterPhase(int phase);
 
 private:
     HostSession& _session;
     const nlohmann::json& _tree;
     double _stepSeconds;
     AutoPlayMemory& _memory;
+    AutoPlayFinger& _finger;
 };
 
 struct AutoPlayStep {
@@ -104,6 +129,8 @@ private:
     double _stepStart = 0;
     int _frames = 0;
     AutoPlayMemory _memory;
+    AutoPlayFinger _finger;
+    int _tasksDone = 0;   // the most tray stars seen in the current stop
     bool _done = false;
 };
 

@@ -14,6 +14,9 @@ using testsupport::runToytown;
 
 namespace {
 
+// Stops whose treatment is played to the end: every task of the tray shows its star.
+constexpr int kTreatedStops = 3;
+
 void expectEveryStop(const std::string& out)
 {
     std::size_t at = 0;
@@ -22,6 +25,10 @@ void expectEveryStop(const std::string& out)
         const std::size_t found = out.find(line, at);
         ASSERT_NE(found, std::string::npos) << "stop " << stop << " missing or out of order:\n" << out;
         at = found + line.size();
+        const std::string rest = out.substr(at, out.find('\n', at) - at);
+        // "117.6 s: rag doll, 5 tasks done"
+        EXPECT_NE(rest.find(" s: "), std::string::npos) << rest;
+        if (stop <= kTreatedStops) EXPECT_NE(rest.find(", 5 tasks done"), std::string::npos) << rest;
     }
     EXPECT_NE(out.find("autoplay: all 8 stops played in ", at), std::string::npos) << out;
 }
@@ -51,7 +58,7 @@ TEST(AutoplayTest, AStepNotDoneInItsTimeNamesTheStopAndTheStep)
         std::vector<std::string> failure;   // in this order on the failure line
     } cases[] = {
         // The run ends before the player does (with this seed the teddy takes
-        // about 70 s, the eight stops about 100 s).
+        // about 70 s, the rag doll until about 118 s, the eight stops about 210 s).
         {"--seed 3 --seconds 85",
          {"autoplay: stop 1 (Level1) done", "\nautoplay: failed at stop ", " (Level", "), step \"",
           "\": the run ended (--seconds) first\n"}},

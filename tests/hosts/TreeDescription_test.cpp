@@ -10,6 +10,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/nodes/TreeDump.h"
+#include "engine/skeleton/RegionAttachment.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/skeleton/Slot.h"
 #include "hosts/common/NodeQuery.h"
@@ -18,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace engine;
 using nlohmann::json;
@@ -161,8 +164,50 @@ TEST_F(TreeDescriptionTest, SkeletonsListTheirSlotsWithTheAttachmentShown)
         EXPECT_EQ(described[i]["name"], slots[i].getName());
         const RegionAttachment* shown = slots[i].getAttachment();
         EXPECT_EQ(described[i]["attachment"], shown ? shown->getName() : "");
+        // A shown attachment has its world box; an empty slot has none.
+        EXPECT_EQ(described[i].contains("box"), shown != nullptr) << slots[i].getName();
     }
     EXPECT_EQ(described[0]["attachment"], "");
+}
+
+TEST_F(TreeDescriptionTest, ASlotsBoxIsItsAttachmentsCornersInTheWorld)
+{
+    SkeletonAnimation* teddy = SkeletonAnimation::createWithFile("TeddyX.pl9", "TeddyX.atlas", 0.5f);
+    ASSERT_NE(teddy, nullptr);
+    Node* parent = Node::create();
+    parent->setPosition(Vec2(100, 40));
+    parent->setScale(2);
+    parent->addChild(teddy);
+    teddy->setPosition(Vec2(30, 10));
+    std::string slotName;
+    RegionAttachment::Corners corners;
+    for (const auto& slot : teddy->getSkeleton().getSlots())
+        if (slot.getAttachment() && teddy->getSlotVertices(slot.getName(), corners)) {
+            slotName = slot.getName();
+            break;
+        }
+    ASSERT_FALSE(slotName.empty());
+    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+    for (const Vec2& c : corners) {
+        const Vec2 p = teddy->convertToWorldSpace(c);
+        minX = std::min(minX, p.x), minY = std::min(minY, p.y), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
+    }
+    const json tree = describeTree(parent);
+    const json* found = nullptr;
+    for (const json& slot : tree["children"][0]["slots"])
+        if (slot["name"] == slotName) found = &slot;
+    ASSERT_NE(found, nullptr);
+    const json& box = (*found)["box"];
+    EXPECT_NEAR(box["x"].get<double>(), minX, 1e-2);
+    EXPECT_NEAR(box["y"].get<double>(), minY, 1e-2);
+    EXPECT_NEAR(box["w"].get<double>(), maxX - minX, 1e-2);
+    EXPECT_NEAR(box["h"].get<double>(), maxY - minY, 1e-2);
+    EXPECT_GT(box["w"].get<double>(), 0);
+    // Moved, the skeleton's slot boxes move with it.
+    parent->setPosition(Vec2(150, 40));
+    const json moved = describeTree(parent);
+    for (const json& slot : moved["children"][0]["slots"])
+        if (slot["name"] == slotName) EXPECT_NEAR(slot["box"]["x"].get<double>(), minX + 50, 1e-2);
 }
 
 TEST_F(TreeDescriptionTest, TheTextFormHasALineANodeWithTheSameFields)
