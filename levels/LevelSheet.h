@@ -112,6 +112,10 @@ struct LevelSheet {
     // the checklist closes; the others as soon as the level ends.
     bool nextAfterChecklist = true;
 
+    // Played straight through the platform's effect player (no limiter)
+    // with each short star burst; "" for none.
+    std::string shortBurstSound;
+
     // Written to the debug log when the level is destroyed.
     std::string destructorMessage;
 };

@@ -723,7 +723,11 @@ void TreatmentScene::burst(const Vec2& point, float life, bool withSound)
 
 void TreatmentScene::doParticleExplosion(const Vec2& point) { burst(point, 1.2f, true); }
 
-void TreatmentScene::doParticleExplosionShort(const Vec2& point) { burst(point, 0, false); }
+void TreatmentScene::doParticleExplosionShort(const Vec2& point)
+{
+    if (!_sheet.shortBurstSound.empty()) AudioEngine::getInstance()->playEffect(_sheet.shortBurstSound);
+    burst(point, 0, false);
+}
 
 void TreatmentScene::doChecklistCelebration()
 {

@@ -115,6 +115,8 @@ public:
     void removeEmitter(engine::ParticleSystem* system);
     void reloadTextures();
     void gotValidSwipe(int itemId) override;
+    // A sound of the sheet's kind (voice or plain, delayed or not).
+    void playSoundLine(const SoundLine& line);
 
     void showProblem();
     void hideProblem();
@@ -266,7 +268,6 @@ protected:
     // The level's own clean-up (retained actions and the like).
     virtual void cleanupLevel() {}
 
-    void playSoundLine(const SoundLine& line);
     void animationStateEvent(engine::SkeletonAnimation* skeleton, const engine::TrackEntry& entry,
                              engine::AnimationEventType type, const engine::AnimationEvent* event, int loopCount);
 

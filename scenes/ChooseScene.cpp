@@ -27,6 +27,7 @@
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/storage/UserDefault.h"
 #include "levels/Level1.h"
+#include "levels/Level4.h"
 #include "levels/PlaceholderLevel.h"
 #include "platform/AnalyticX.h"
 #include "platform/IOSWrapper.h"
@@ -100,6 +101,7 @@ constexpr LevelEntry kLevels[ChooseScene::kLevelCount] = {
 Scene* sceneForLevel(int level)
 {
     if (level == 1) return Level1::scene();
+    if (level == 4) return Level4::scene();
     return PlaceholderLevel::scene(level);
 }
 

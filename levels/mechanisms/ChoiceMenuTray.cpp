@@ -54,10 +54,12 @@ ChoiceMenuTray::ChoiceMenuTray(TreatmentScene& scene, ChoiceMenuSpec spec) : Tre
                                                          [this](Ref* sender) { choose(dynamic_cast<MenuItem*>(sender)); });
         if (!item) continue;
         const int column = (i - 1) % kColumns + 1;
-        item->setPosition(Vec2(size.width * 0.2f * static_cast<float>(column), size.height * 0.875f - rowOffset));
+        const Size itemSize = item->getContentSize();
+        item->setPosition(Vec2(size.width * _spec.columnStep * static_cast<float>(column) - itemSize.width * _spec.columnShift,
+                               size.height * _spec.top - rowOffset));
         item->setScale(_spec.itemScale);
         item->setTag(i);
-        if (column == kColumns) rowOffset += std::floor(item->getContentSize().height);
+        if (column == kColumns) rowOffset += std::floor(_spec.rowStep * itemSize.height);
         items.push_back(item);
         _items.emplace_back(item);
     }

@@ -35,6 +35,13 @@ struct ChoiceMenuSpec {
     int count = 20;
     float itemScale = 0.8f;
     float choiceScale = 1;
+    // Rows of four: column c (1 to 4) at x = border width x columnStep x c
+    // - item width x columnShift; the first row at y = border height x
+    // top, each next one lower by rowStep x the item height (whole points).
+    float columnStep = 0.2f;
+    float columnShift = 0;
+    float top = 0.875f;
+    float rowStep = 1;
     int mode = TreatmentScene::kModePatchMenu;
     std::string chosenSound = "kw_patch_on.mp3";
     // In place of addNewPatch: called with the chosen item's number.

@@ -24,6 +24,7 @@
 #include "scenes/IntroScene.h"
 #include "scenes/MenuClass.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/RobotPlayer.h"
 #include "tests/support/TeddyPlayer.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,10 @@ protected:
             ASSERT_TRUE(testsupport::teddy::playToTheEnd(h()));
             return;
         }
+        if (level == 4) {
+            ASSERT_TRUE(testsupport::robot::playToTheEnd(h()));
+            return;
+        }
         tapTag(PlaceholderLevel::kNextButtonTag);
     }
 
@@ -220,7 +225,7 @@ TEST_F(GameFlowTest, FinishedLevelsDriveOnByThemselvesAndTapsWaitForTheDrive)
     // Each next button: the map shows the next preview and drives there.
     const int stops[] = {0, 2, 6, 10, 12, 16, 20, 24};
     for (int level = 1; level <= 7; ++level) {
-        if (level > 1) {
+        if (level > 1 && level != 4) {
             auto* title = dynamic_cast<Label*>(h().findByTag(PlaceholderLevel::kTitleLabelTag));
             ASSERT_NE(title, nullptr) << level;
             EXPECT_EQ(title->getString(), PlaceholderLevel::titleOf(level));
