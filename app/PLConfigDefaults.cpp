@@ -7,16 +7,30 @@
 #include <climits>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
+#ifndef TOYTOWN_PRIVACY_URL
+#define TOYTOWN_PRIVACY_URL ""
+#endif
+
 namespace {
 PLConfigDefaults* gShared = nullptr;
-// One log line per missing-file episode, not one per lookup.
-bool gReportedMissing = false;
+
+// What a failed read saw: the file's place and identity ("" when there was
+// none), so an unchanged broken or missing file is not read again.
+std::string fileIdentity(const std::string& path)
+{
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return "";
+    return path + "|" + std::to_string(st.st_ino) + "|" + std::to_string(st.st_size) + "|" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
 }
 
 PLConfigDefaults* PLConfigDefaults::sharedInstance()
 {
     if (!gShared) gShared = new PLConfigDefaults();  // the static holds this reference
-    if (!gShared->_loaded && gShared->load()) gReportedMissing = false;
+    if (!gShared->_loaded) gShared->load();
     return gShared;
 }
 
@@ -24,27 +38,34 @@ void PLConfigDefaults::destroyInstance()
 {
     if (gShared) gShared->release();
     gShared = nullptr;
-    gReportedMissing = false;
 }
 
 bool PLConfigDefaults::load()
 {
     engine::FileUtils* files = engine::FileUtils::getInstance();
     const std::string path = files->fullPathForFilename(kConfigDefaultsFilename);
+    // Tried again only once the file is there or has changed: a broken file
+    // is parsed (and its error logged) once, not on every lookup.
+    const std::string identity = fileIdentity(path);
+    if (_failedIdentity && *_failedIdentity == identity) return false;
     bool ok = false;
     engine::Value root;
-    if (!path.empty()) root = engine::parsePlist(files->getStringFromFile(path), &ok);
+    if (!path.empty()) root = engine::parsePlist(files->getStringFromFile(path, engine::FileKind::Document), &ok);
     if (!ok || !root.isMap()) {
-        if (!gReportedMissing) {
-            engine::log("PLConfigDefaults: %s %s; every value takes its default", kConfigDefaultsFilename,
-                        path.empty() ? "not found" : "is not a readable dictionary");
-            gReportedMissing = true;
-        }
+        engine::log("PLConfigDefaults: %s %s; every value takes its default", kConfigDefaultsFilename,
+                    path.empty() ? "not found" : "is not a readable dictionary");
+        _failedIdentity = identity;
         return false;
     }
     _values = std::move(root.asValueMap());
     _loaded = true;
+    _failedIdentity.reset();
     return true;
+}
+
+std::string PLConfigDefaults::getPrivacyPolicyURL() const
+{
+    return getStringForKey(kPrivacyPolicyURLKey, TOYTOWN_PRIVACY_URL);
 }
 
 std::optional<std::string> PLConfigDefaults::textFor(const std::string& key) const

@@ -9,9 +9,10 @@
 // is a dictionary or an array, gives the getter's default.
 //
 // The game ships with the file. Should it be missing or broken anyway,
-// sharedInstance() logs it and still answers, with an empty dictionary, so
-// every getter gives its default and the game starts; the next
-// sharedInstance() tries the file again until it loads.
+// sharedInstance() logs it once and still answers, with an empty
+// dictionary, so every getter gives its default and the game starts; a
+// later sharedInstance() reads the file again only once it has appeared or
+// changed.
 
 #include "engine/base/Ref.h"
 #include "engine/base/Value.h"
@@ -20,6 +21,8 @@
 #include <string>
 
 inline constexpr const char* kConfigDefaultsFilename = "configuration.plist";
+// The privacy page the title scene opens behind the parental gate.
+inline constexpr const char* kPrivacyPolicyURLKey = "PRIVACY_POLICY_URL";
 
 class PLConfigDefaults : public engine::Ref {
 public:
@@ -38,6 +41,12 @@ public:
     // The stored value itself (text, dictionary or array), or null.
     const engine::Value* getObjectForKey(const std::string& key) const;
 
+    // The configuration's privacy page, or the build's (TOYTOWN_PRIVACY_URL)
+    // when the file names none.
+    std::string getPrivacyPolicyURL() const;
+    // The promotion config server's base address ("PROMOTION_SERVER_URL").
+    std::string getPromotionServerURL() const { return getStringForKey("PROMOTION_SERVER_URL"); }
+
     // Whether the file was read (false: every getter gives its default).
     bool isLoaded() const { return _loaded; }
 
@@ -50,4 +59,6 @@ private:
 
     engine::ValueMap _values;
     bool _loaded = false;
+    // Set after a failed read: what the file looked like then.
+    std::optional<std::string> _failedIdentity;
 };

@@ -17,6 +17,7 @@
 #include "promotion/PLCollect.h"
 #include "scenes/IntroScene.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace engine;
@@ -92,7 +93,9 @@ void PLLoadingScene::loadIntroScene()
 
     const std::int64_t micros = engine::clock().nowMicros() - _startTime;
     const float elapsed = static_cast<float>(static_cast<long long>(static_cast<float>(micros) * 0.001f)) / 1000.0f;
-    const float remaining = kMinimumDisplayTime - elapsed;
+    // The wall clock may have been set back since the scene was built: the
+    // hold never exceeds the minimum display time.
+    const float remaining = std::min(kMinimumDisplayTime, kMinimumDisplayTime - elapsed);
     log("PLLoadingScene::loadIntroScene  -  %f seconds", remaining);
     char text[96];
     std::snprintf(text, sizeof text, "PLLoadingScene::loadIntroScene - title ready, fade in %.3f s",

@@ -4,7 +4,8 @@
 // promotion system, builds the title scene in advance and fades to it
 // (0.5 s through white) when the logo has been up for 3 seconds, counted
 // from its construction on the engine clock; with less than 0.1 s of that
-// left it fades at once.
+// left it fades at once. The engine clock is the wall clock, which can be
+// set back: the hold is never longer than the 3 seconds.
 
 #include "engine/base/RefPtr.h"
 #include "engine/nodes/Layer.h"

@@ -4,13 +4,13 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/ParticleSystem.h"
 #include "engine/nodes/Sprite.h"
 
 #include <ctime>
-#include <random>
 
 using namespace engine;
 
@@ -140,9 +140,6 @@ std::int64_t PLUtil::getCurrentUnixTimeStamp()
 
 int PLUtil::randomInt(int a, int b)
 {
-    if (a >= b) return a;
-    std::random_device source;
-    std::mt19937 generator(source());
-    std::uniform_int_distribution<int> distribution(a, b);
-    return distribution(generator);
+    // The process generator, so a seeded run (--seed) draws the same numbers.
+    return engine::randomInt(a, b);
 }

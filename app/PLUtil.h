@@ -63,7 +63,7 @@ public:
     // time stamps have always been.
     static std::int64_t getCurrentUnixTimeStamp();
 
-    // a when a >= b; otherwise uniform in [a, b] from a freshly seeded
-    // 32-bit Mersenne Twister.
+    // a when a >= b; otherwise uniform in [a, b] from the process random
+    // generator (engine::randomInt), which --seed seeds.
     static int randomInt(int a, int b);
 };

@@ -1,6 +1,7 @@
 #include "platform/IOSWrapper.h"
 
 #include "app/PLConfigDefaults.h"
+#include "dialogs/PLRateAppDialog.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefValues.h"
 #include "engine/jni/JavaBridge.h"
@@ -53,13 +54,22 @@ bool IOSWrapper::appIsInstalled(const std::string& identifier)
 
 std::string IOSWrapper::getBundleId()
 {
-    return JavaBridge::callStaticStringMethod(kEngineActivityClassPath, "getPackageName", "()Ljava/lang/String;")
+    return JavaBridge::callStaticStringMethod(kEngineActivityClassPath, kEngineActivityPackageNameMethod,
+                                              "()Ljava/lang/String;")
         .value_or("");
 }
 
 void IOSWrapper::suggestReviewPrompt()
 {
-    engine::log("IOSWrapper::suggestReviewPrompt - the rate-app prompt is not built yet");
+    PLRateAppDialog::show(true, PLRateAppDialog::kDefaultTitle, PLRateAppDialog::kDefaultMessage,
+                          PLRateAppDialog::kDefaultRateMessage, PLRateAppDialog::kDefaultLaterMessage,
+                          PLRateAppDialog::kDefaultDeclineMessage);
+}
+
+void IOSWrapper::showMailComposer(const std::string& subject, const std::string& body)
+{
+    engine::log("IOSWrapper::showMailComposer(\"%s\") - no mail composer on this platform", subject.c_str());
+    engine::trace("platform", "showMailComposer " + subject);
 }
 
 void IOSWrapper::showFacebookFanPage()

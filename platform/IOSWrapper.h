@@ -29,7 +29,8 @@ public:
     bool appIsInstalled(const std::string& identifier);
     // The app's package name ("" when the platform gives none).
     std::string getBundleId();
-    // The rate-app prompt with its default texts.
+    // The rate-app prompt with its default texts, shown even when the
+    // player declined the map's prompts for good.
     void suggestReviewPrompt();
     // The maker's page on a social network; its address is a build setting
     // (TOYTOWN_FAN_PAGE_URL) and may be replaced with setFanPageURL().
@@ -43,7 +44,9 @@ public:
     void showAdForURL(const std::string&) {}
     void hideProgressHUD() {}
     void fetchUrlAsync(const std::string&) {}
-    void showMailComposer(const std::string&, const std::string&) {}
+    // A mail to the maker with this subject and body; Android has no
+    // composer here, so the request is only logged.
+    void showMailComposer(const std::string& subject, const std::string& body);
 
 private:
     IOSWrapper();

@@ -2,6 +2,12 @@
 
 #include "app/PLEvents.h"
 #include "app/Util.h"
+#include "dialogs/PLCloseOnTouchDarkLayer.h"
+#include "dialogs/PLRewardAdDialogGeneric.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/director/Director.h"
+#include "engine/nodes/Label.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/base/Log.h"
 #include "engine/events/NotificationCenter.h"
 #include "platform/PLAdMobWrapperImpl.h"
@@ -154,8 +160,39 @@ void PLAdMobWrapper::onRewardedVideoAdClosed()
 void PLAdMobWrapper::showVideoRewardDialogForItem(engine::Layer* layer, PLAdMobWrapperRewardedDelegate* delegate)
 {
     _rewardedDelegate = delegate;
-    (void)layer;
-    engine::log("PLAdMobWrapper::showVideoRewardDialogForItem - the rewarded-video offer dialog is not built yet");
+    if (PLRewardAdDialogGeneric* offer = PLRewardAdDialogGeneric::sharedInstance()) offer->showDialog(layer);
+}
+
+PLCloseOnTouchDarkLayer* PLAdMobWrapper::showNoRewardedVideoNotice(engine::Layer* layer)
+{
+    if (!layer) return nullptr;
+    PLCloseOnTouchDarkLayer* notice = PLCloseOnTouchDarkLayer::create();
+    const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
+    const engine::Vec2 centre(visible.width / 2, visible.height / 2);
+    if (engine::Sprite* card = engine::Sprite::create(kNoVideoPicture)) {
+        card->setPosition(centre);
+        card->setName("card");
+        notice->addChild(card);
+    }
+    if (engine::Label* text = engine::Label::create(kNoVideoText, "Arial-BoldMT", 15,
+                                                    engine::Size(visible.width * 0.6f, 0),
+                                                    engine::TextHAlignment::Center)) {
+        text->setColor(engine::Color3B(60, 60, 60));
+        text->setPosition(centre);
+        text->setName("text");
+        notice->addChild(text);
+    }
+    notice->setName("noVideoNotice");
+    layer->addChild(notice, kNoVideoNoticeZ);
+    notice->runAction(engine::FadeTo::create(0.3f, kNoVideoNoticeOpacity));
+    return notice;
+}
+
+bool PLAdMobWrapper::showRewardedVideoAdOrNotice(engine::Layer* layer)
+{
+    if (showRewardedVideoAd()) return true;
+    showNoRewardedVideoNotice(layer);
+    return false;
 }
 
 bool PLAdMobWrapper::showRewardedVideoAd()

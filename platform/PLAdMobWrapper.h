@@ -14,6 +14,7 @@
 #include "engine/base/Geometry.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@ class Layer;
 }
 
 class PLAdMobWrapperImpl;
+class PLCloseOnTouchDarkLayer;
 class PLAdMobWrapperRewardedDelegate;
 
 class PLAdMobWrapper {
@@ -29,6 +31,10 @@ public:
     // Position codes of showBannerAd(); any other code keeps the position.
     static constexpr int kBannerPositionBottom = 73435;
     static constexpr int kBannerPositionTop = 174895;
+    static constexpr const char* kNoVideoPicture = "AlertView/pl_notice_card.png";
+    static constexpr const char* kNoVideoText = "No video right now.\nPlease try again later.";
+    static constexpr int kNoVideoNoticeZ = 1001;
+    static constexpr std::uint8_t kNoVideoNoticeOpacity = 150;
 
     static PLAdMobWrapper* sharedInstance();
     // The wrapper if it exists now (never creates it).
@@ -66,8 +72,15 @@ public:
 
     void rewardPlayerForWatching(int amount);
     void onRewardedVideoAdClosed();
-    // Remembers the delegate and opens the rewarded-video offer on layer.
+    // Remembers the delegate and opens the rewarded-video offer on layer
+    // (PLRewardAdDialogGeneric; a second call while it is up closes it).
     void showVideoRewardDialogForItem(engine::Layer* layer, PLAdMobWrapperRewardedDelegate* delegate);
+    // The notice that no rewarded video is ready: a card and a line of text
+    // on a dark layer (PLCloseOnTouchDarkLayer) over `layer`, faded in; any
+    // tap closes it. Null for a null layer.
+    PLCloseOnTouchDarkLayer* showNoRewardedVideoNotice(engine::Layer* layer);
+    // showRewardedVideoAd(), or the notice on `layer` when no video was shown.
+    bool showRewardedVideoAdOrNotice(engine::Layer* layer);
     // Returns whether a rewarded video was ready (and so shown).
     bool showRewardedVideoAd();
 

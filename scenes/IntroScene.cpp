@@ -1,5 +1,6 @@
 #include "scenes/IntroScene.h"
 
+#include "app/PLConfigDefaults.h"
 #include "app/PLEvents.h"
 #include "app/PLKeys.h"
 #include "app/PLUtil.h"
@@ -195,7 +196,7 @@ void IntroScene::forParentsButtonPressed()
 void IntroScene::gotValidSwipe(int itemId)
 {
     if (itemId != kForParentsTag) return;
-    IOSWrapper::sharedInstance()->showURL(privacyPageURL());
+    IOSWrapper::sharedInstance()->showURL(PLConfigDefaults::sharedInstance()->getPrivacyPolicyURL());
 }
 
 void IntroScene::receivedAdSlideUpNotification()

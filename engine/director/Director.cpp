@@ -8,11 +8,28 @@
 #include "engine/scheduler/Scheduler.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
 namespace {
-Director* gDirector = nullptr;
+// Read from other threads (the HTTP worker, Java threads), written on the
+// main thread.
+std::atomic<Director*> gDirector{nullptr};
+
+// Work handed over from other threads before or between directors.
+std::mutex gEarlyMutex;
+std::vector<std::function<void()>> gEarlyQueue;
+
+std::vector<std::function<void()>> takeEarlyQueue()
+{
+    std::lock_guard<std::mutex> lock(gEarlyMutex);
+    return std::exchange(gEarlyQueue, {});
+}
 
 std::string sceneLabel(Scene* scene)
 {
@@ -27,15 +44,26 @@ std::string sceneLabel(Scene* scene)
 
 Director* Director::getInstance()
 {
-    if (!gDirector) gDirector = new Director();
-    return gDirector;
+    Director* director = gDirector.load(std::memory_order_acquire);
+    if (!director) {
+        director = new Director();
+        gDirector.store(director, std::memory_order_release);
+    }
+    return director;
 }
 
-Director* Director::getInstanceIfExists() { return gDirector; }
+Director* Director::getInstanceIfExists() { return gDirector.load(std::memory_order_acquire); }
+
+void Director::queueOnMainThread(std::function<void()> fn)
+{
+    if (!fn) return;
+    std::lock_guard<std::mutex> lock(gEarlyMutex);
+    gEarlyQueue.push_back(std::move(fn));
+}
 
 void Director::resetInstance()
 {
-    Director* director = gDirector;
+    Director* director = gDirector.load(std::memory_order_acquire);
     if (!director) return;
     if (Scene* running = director->_runningScene.get()) {
         running->retain();
@@ -49,8 +77,9 @@ void Director::resetInstance()
     director->_nextScene.reset();
     director->_actionManager->removeAllActions();
     director->_scheduler->cancelPendingMainThreadFunctions();
+    takeEarlyQueue();
     AutoreleasePool::current().clear();
-    gDirector = nullptr;
+    gDirector.store(nullptr, std::memory_order_release);
     delete director;
     setTraceTimeSource(nullptr);
 }
@@ -75,13 +104,20 @@ Director::~Director()
 
 void Director::setFrameSize(const Size& pixels)
 {
+    // A frame without area would give a scale of 0 and infinite or NaN sizes.
+    if (!(pixels.width >= 1 && pixels.height >= 1) || !std::isfinite(pixels.width) || !std::isfinite(pixels.height)) {
+        log("Director::setFrameSize: a frame of %gx%g pixels is refused (both sides must be at least 1); "
+            "keeping %gx%g",
+            pixels.width, pixels.height, _frameSize.width, _frameSize.height);
+        return;
+    }
     _frameSize = pixels;
     applyPolicy();
 }
 
 void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy policy)
 {
-    if (width <= 0 || height <= 0) {
+    if (!(width > 0 && height > 0) || !std::isfinite(width) || !std::isfinite(height)) {
         log("Director::setDesignResolutionSize: invalid size %gx%g ignored", width, height);
         return;
     }
@@ -150,7 +186,29 @@ void Director::replaceScene(Scene* scene)
         runWithScene(scene);
         return;
     }
+    RefPtr<Scene> dropped = std::move(_nextScene);
     _nextScene = scene;
+    if (dropped && dropped.get() != scene) discardPendingScene(dropped.get());
+}
+
+void Director::discardPendingScene(Scene* dropped)
+{
+    // A second change before the swap (the director stopped in the
+    // background, or two taps in one frame): the first scene never runs, so
+    // it ends here what its set-up started, unless a scene still to be
+    // shown is part of it.
+    log("Director::replaceScene: a scene change was already pending; the change to %s is dropped",
+        sceneLabel(dropped->scenesItRuns().back()).c_str());
+    auto willRun = [this](Scene* candidate) {
+        for (Scene* owner : {_runningScene.get(), _nextScene.get()}) {
+            if (!owner) continue;
+            for (Scene* shown : owner->scenesItRuns())
+                if (shown == candidate) return true;
+        }
+        return false;
+    };
+    for (Scene* part : dropped->scenesItRuns())
+        if (part && !willRun(part)) part->cleanup();
 }
 
 void Director::swapScene()
@@ -210,6 +268,9 @@ void Director::mainLoop(float dt)
         AutoreleasePool::current().clear();
         return;
     }
+    // Handed over from other threads, in the order they came, ahead of
+    // this frame's own queue.
+    for (auto& fn : takeEarlyQueue()) fn();
     if (_nextScene) swapScene();
     _totalTime += dt;
     ++_totalFrames;

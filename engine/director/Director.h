@@ -7,7 +7,9 @@
 // frame; the code after the call still runs. Without a transition the old
 // scene gets onExitTransitionDidStart, onExit and cleanup, then the new one
 // onEnter and onEnterTransitionDidFinish. With a transition scene see
-// TransitionScene.h.
+// TransitionFade.h. A second replaceScene() before the swap wins; the scene
+// it displaces never runs and gets its cleanup() (a transition's incoming
+// scene too) unless a scene still to be shown contains it.
 
 #include "engine/base/Geometry.h"
 #include "engine/base/RefPtr.h"
@@ -39,6 +41,8 @@ public:
     static void resetInstance();
 
     // Frame (pixels) and design resolution --------------------------------
+    // A frame with a side under 1 pixel (or not finite) is refused with a
+    // log line and the frame kept; so is a design size without area.
     void setFrameSize(const Size& pixels);
     const Size& getFrameSize() const { return _frameSize; }
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
@@ -88,6 +92,11 @@ public:
     TouchDispatcher* getTouchDispatcher() const { return _touchDispatcher.get(); }
     // Safe from any thread: fn runs on the main thread at the next frame.
     void runOnMainThread(std::function<void()> fn);
+    // Safe from any thread, with or without a director and without reading
+    // the director from that thread: fn runs on the main thread at the next
+    // frame of the running director, the first one if none exists yet (a
+    // report from the platform at start). Dropped by resetInstance().
+    static void queueOnMainThread(std::function<void()> fn);
 
 
     ~Director();
@@ -96,6 +105,7 @@ private:
     Director();
     void applyPolicy();
     void swapScene();
+    void discardPendingScene(Scene* dropped);
 
     Size _frameSize{640, 1136};
     Size _designSize{640, 1136};

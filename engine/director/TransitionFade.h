@@ -30,6 +30,7 @@ public:
 
     void setOutgoingScene(Scene* outgoing) override;
     void abortTransition() override;
+    std::vector<Scene*> scenesItRuns() override { return {this, _inScene.get()}; }
     void onEnter() override;
     void visit(Renderer& renderer, const AffineTransform& parentToWorld) override;
 

@@ -26,6 +26,16 @@ std::unique_ptr<NotificationCenter> gInstance;
 
 struct NotificationCenter::Impl {
     std::unordered_map<std::string, RegistrationList> byName;
+    // Registrations per observer, so forgetting one with none costs a lookup.
+    std::unordered_map<const void*, int> countByObserver;
+
+    void forgotten(const void* observer, int registrations)
+    {
+        auto found = countByObserver.find(observer);
+        if (found == countByObserver.end()) return;
+        found->second -= registrations;
+        if (found->second <= 0) countByObserver.erase(found);
+    }
 };
 
 NotificationCenter* NotificationCenter::getInstance()
@@ -35,6 +45,12 @@ NotificationCenter* NotificationCenter::getInstance()
 }
 
 void NotificationCenter::destroyInstance() { gInstance.reset(); }
+
+void NotificationCenter::forgetObserver(const void* observer)
+{
+    if (!gInstance || !gInstance->_impl->countByObserver.count(observer)) return;
+    gInstance->removeAllObservers(observer);
+}
 
 NotificationCenter::NotificationCenter() : _impl(std::make_unique<Impl>()) {}
 
@@ -58,6 +74,7 @@ void NotificationCenter::addObserver(const void* observer, const std::string& na
     registration->observer = observer;
     registration->handler = std::move(handler);
     _impl->byName[name].push_back(std::move(registration));
+    ++_impl->countByObserver[observer];
 }
 
 void NotificationCenter::removeObserver(const void* observer, const std::string& name)
@@ -69,6 +86,7 @@ void NotificationCenter::removeObserver(const void* observer, const std::string&
         if ((*it)->observer == observer) {
             (*it)->active = false;
             list.erase(it);
+            _impl->forgotten(observer, 1);
             break;
         }
     }
@@ -89,6 +107,7 @@ int NotificationCenter::removeAllObservers(const void* observer)
                    list.end());
         it = list.empty() ? _impl->byName.erase(it) : std::next(it);
     }
+    _impl->forgotten(observer, removed);
     return removed;
 }
 

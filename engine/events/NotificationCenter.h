@@ -10,6 +10,12 @@
 // The posted object is kept alive until every handler has run. A
 // registration without an observer or a handler is refused (logged).
 // Every post goes to the run trace as an "event" line.
+//
+// An engine object is registered under the address of its Ref part (the
+// Ref overloads below are picked for any engine object, whatever its other
+// bases), and a node leaves every registration it made when it is
+// destroyed, so a scene freed without its clean-up never receives a later
+// post.
 
 #include <functional>
 #include <memory>
@@ -25,6 +31,9 @@ public:
 
     static NotificationCenter* getInstance();
     static void destroyInstance();
+    // Removes every registration of observer from the centre, if one exists;
+    // never creates the centre. Cheap when observer has none.
+    static void forgetObserver(const void* observer);
 
     void addObserver(const void* observer, const std::string& name, Handler handler);
     void removeObserver(const void* observer, const std::string& name);
@@ -32,6 +41,20 @@ public:
     int removeAllObservers(const void* observer);
     void postNotification(const std::string& name, Ref* object = nullptr);
     bool hasObserver(const void* observer, const std::string& name) const;
+
+    void addObserver(const Ref* observer, const std::string& name, Handler handler)
+    {
+        addObserver(static_cast<const void*>(observer), name, std::move(handler));
+    }
+    void removeObserver(const Ref* observer, const std::string& name)
+    {
+        removeObserver(static_cast<const void*>(observer), name);
+    }
+    int removeAllObservers(const Ref* observer) { return removeAllObservers(static_cast<const void*>(observer)); }
+    bool hasObserver(const Ref* observer, const std::string& name) const
+    {
+        return hasObserver(static_cast<const void*>(observer), name);
+    }
     std::size_t observerCount(const std::string& name) const;
 
     NotificationCenter();

@@ -116,12 +116,9 @@ std::string JavaBridge::describeCall(const std::string& classPath, const std::st
 
 void JavaBridge::runOnMainThread(std::function<void()> fn)
 {
-    Director* director = Director::getInstanceIfExists();
-    if (!director) {
-        log("JavaBridge: no director yet; a call from Java was dropped");
-        return;
-    }
-    director->runOnMainThread(std::move(fn));
+    // Never the director itself: it may not exist yet (the activity reports
+    // as it is created) or be going away on the main thread.
+    Director::queueOnMainThread(std::move(fn));
 }
 
 #if TOYTOWN_JNI_AVAILABLE

@@ -56,9 +56,9 @@ public:
     // True while a Java VM is available.
     static bool hasJavaVM();
 
-    // For native entry points: runs fn on the main thread at the next frame
-    // (through the director's queue). Dropped with a log line when no
-    // director exists yet.
+    // For native entry points: runs fn on the main thread at the next frame;
+    // a report that comes before the director exists waits for its first
+    // frame.
     static void runOnMainThread(std::function<void()> fn);
 
     // "ShortClass.method(arg1, arg2)", the form the desktop stand-in records.

@@ -35,17 +35,20 @@ struct Job {
     std::string caFile;
 };
 
-bool hasAllowedScheme(const std::string& url)
+bool hasScheme(const std::string& url, const char* prefix)
 {
-    auto startsWith = [&](const char* prefix) {
-        std::size_t n = std::char_traits<char>::length(prefix);
-        if (url.size() <= n) return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
+    std::size_t n = std::char_traits<char>::length(prefix);
+    if (url.size() <= n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    return true;
 }
+
+bool hasAllowedScheme(const std::string& url) { return hasScheme(url, "http://") || hasScheme(url, "https://"); }
+
+// A header line with a line break would let its text add headers or a body
+// of its own.
+bool hasLineBreak(const std::string& line) { return line.find_first_of("\r\n") != std::string::npos; }
 
 long toMillis(double seconds)
 {
@@ -100,44 +103,58 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
     return bytes;
 }
 
-bool setUp(Transfer& t)
+// Sets every option a transfer relies on. Each one is checked: a library
+// built without an option (the protocol allow-list of older versions, TLS
+// verification without a TLS backend) must fail the transfer rather than
+// run it without the rule. Returns "" or what went wrong.
+std::string setUp(Transfer& t)
 {
     t.easy = curl_easy_init();
-    if (!t.easy) return false;
+    if (!t.easy) return "curl_easy_init failed";
     CURL* e = t.easy;
-    curl_easy_setopt(e, CURLOPT_URL, t.job.url.c_str());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(e, CURLOPT_PROXY, "");   // never a proxy from the environment
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!t.job.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, t.job.caFile.c_str());
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, t.job.connectMs);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, t.job.totalMs);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.job.maxBody));
+    std::string refused;
+    auto set = [&](CURLoption option, const char* name, auto value) {
+        if (!refused.empty()) return;
+        CURLcode code = curl_easy_setopt(e, option, value);
+        if (code != CURLE_OK) refused = std::string("the library refused ") + name + ": " + curl_easy_strerror(code);
+    };
+    // A secure address never leads to a plain one.
+    const bool secure = hasScheme(t.job.url, "https://");
+    set(CURLOPT_URL, "CURLOPT_URL", t.job.url.c_str());
+    set(CURLOPT_NOSIGNAL, "CURLOPT_NOSIGNAL", 1L);
+    set(CURLOPT_PROTOCOLS_STR, "CURLOPT_PROTOCOLS_STR", secure ? "https" : "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "CURLOPT_REDIR_PROTOCOLS_STR", secure ? "https" : "http,https");
+    set(CURLOPT_FOLLOWLOCATION, "CURLOPT_FOLLOWLOCATION", 1L);
+    set(CURLOPT_MAXREDIRS, "CURLOPT_MAXREDIRS", 5L);
+    set(CURLOPT_PROXY, "CURLOPT_PROXY", "");   // never a proxy from the environment
+    set(CURLOPT_SSL_VERIFYPEER, "CURLOPT_SSL_VERIFYPEER", 1L);
+    set(CURLOPT_SSL_VERIFYHOST, "CURLOPT_SSL_VERIFYHOST", 2L);
+    if (!t.job.caFile.empty()) set(CURLOPT_CAINFO, "CURLOPT_CAINFO", t.job.caFile.c_str());
+    set(CURLOPT_CONNECTTIMEOUT_MS, "CURLOPT_CONNECTTIMEOUT_MS", t.job.connectMs);
+    set(CURLOPT_TIMEOUT_MS, "CURLOPT_TIMEOUT_MS", t.job.totalMs);
+    set(CURLOPT_MAXFILESIZE_LARGE, "CURLOPT_MAXFILESIZE_LARGE", static_cast<curl_off_t>(t.job.maxBody));
+    set(CURLOPT_ERRORBUFFER, "CURLOPT_ERRORBUFFER", t.errorBuffer);
+    set(CURLOPT_WRITEFUNCTION, "CURLOPT_WRITEFUNCTION", writeBody);
+    set(CURLOPT_WRITEDATA, "CURLOPT_WRITEDATA", static_cast<void*>(&t));
+    set(CURLOPT_PRIVATE, "CURLOPT_PRIVATE", static_cast<void*>(&t));
+    if (!refused.empty()) return refused;
+    // Conveniences: a library without them still transfers correctly.
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Toytown/1.0");
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     for (const std::string& line : t.job.headers) {
         curl_slist* grown = curl_slist_append(t.headers, line.c_str());
-        if (!grown) return false;
+        if (!grown) return "out of memory for the headers";
         t.headers = grown;
     }
-    if (t.headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+    if (t.headers) set(CURLOPT_HTTPHEADER, "CURLOPT_HTTPHEADER", t.headers);
     if (t.job.post) {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.job.body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.job.body.empty() ? "" : t.job.body.data());
+        set(CURLOPT_POST, "CURLOPT_POST", 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, "CURLOPT_POSTFIELDSIZE_LARGE", static_cast<curl_off_t>(t.job.body.size()));
+        set(CURLOPT_POSTFIELDS, "CURLOPT_POSTFIELDS", t.job.body.empty() ? "" : t.job.body.data());
     } else {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        set(CURLOPT_HTTPGET, "CURLOPT_HTTPGET", 1L);
     }
-    return true;
+    return refused;
 }
 
 HttpResponse::Failure classify(CURLcode code, const Transfer& t)
@@ -223,16 +240,23 @@ void HttpClient::send(HttpRequest* request)
     std::uint64_t id = _nextId++;
     _pending.emplace(id, RefPtr<HttpRequest>(request));
 
-    if (!hasAllowedScheme(request->getUrl())) {
-        log("HttpClient: refusing \"%s\": only http:// and https:// addresses are accepted",
-            request->getUrl().c_str());
+    auto refuse = [&](HttpResponse::Failure failure, const std::string& why) {
+        log("HttpClient: refusing \"%s\": %s", request->getUrl().c_str(), why.c_str());
         Result result;
         result.id = id;
-        result.failure = HttpResponse::Failure::InvalidUrl;
-        result.error = "only http:// and https:// addresses are accepted";
+        result.failure = failure;
+        result.error = why;
         post(std::move(result));
+    };
+    if (!hasAllowedScheme(request->getUrl())) {
+        refuse(HttpResponse::Failure::InvalidUrl, "only http:// and https:// addresses are accepted");
         return;
     }
+    for (const std::string& line : request->getHeaders())
+        if (hasLineBreak(line)) {
+            refuse(HttpResponse::Failure::InvalidRequest, "a header line holds a line break");
+            return;
+        }
 
     Job job;
     job.id = id;
@@ -242,7 +266,7 @@ void HttpClient::send(HttpRequest* request)
     if (job.post) job.body = request->getRequestData();
     job.connectMs = toMillis(_connectTimeout);
     job.totalMs = toMillis(_totalTimeout);
-    job.maxBody = _maxBodySize;
+    job.maxBody = _maxBodySize == 0 ? kDefaultMaxBodySize : _maxBodySize;
     job.caFile = _caFile;
 
     startWorker();
@@ -347,11 +371,14 @@ void HttpClient::startWorker()
                 active.emplace_back();
                 auto it = std::prev(active.end());
                 it->job = std::move(job);
-                if (!setUp(*it) || curl_multi_add_handle(shared.multi, it->easy) != CURLM_OK) {
+                std::string problem = setUp(*it);
+                if (problem.empty() && curl_multi_add_handle(shared.multi, it->easy) != CURLM_OK)
+                    problem = "curl_multi_add_handle failed";
+                if (!problem.empty()) {
                     Result result;
                     result.id = it->job.id;
                     result.failure = HttpResponse::Failure::Transfer;
-                    result.error = "could not set up the transfer";
+                    result.error = "could not set up the transfer: " + problem;
                     if (it->easy) curl_easy_cleanup(it->easy);
                     curl_slist_free_all(it->headers);
                     active.erase(it);

@@ -9,9 +9,13 @@
 // bound how long a transfer may take.
 //
 // Rules the client enforces:
-// - only http:// and https:// addresses (also for redirects); anything else
-//   fails at once with a logged error and is still delivered once;
+// - only http:// and https:// addresses (also for redirects, and an https
+//   address is never redirected to http); anything else fails at once with
+//   a logged error and is still delivered once;
+// - a header line holding CR or LF fails the request at once (logged);
 // - TLS peer and host name are always verified;
+// - every option that carries one of these rules is checked: a library that
+//   refuses one fails the transfer (logged) instead of running without it;
 // - a body larger than the maximum size stops the transfer and fails;
 // - nothing is written to disk (no cookie jar, no cache, no files); the
 //   body is kept in memory for the callback to store where it wants;
@@ -58,8 +62,11 @@ public:
     // Upper bound for one whole transfer, connect included.
     void setTotalTimeout(double seconds);
     double getTotalTimeout() const { return _totalTimeout; }
+    // The largest body accepted, in bytes; 0 means the default (16 MiB), never
+    // "no body" nor "no limit".
+    static constexpr std::size_t kDefaultMaxBodySize = 16 * 1024 * 1024;
     void setMaxBodySize(std::size_t bytes) { _maxBodySize = bytes; }
-    std::size_t getMaxBodySize() const { return _maxBodySize; }
+    std::size_t getMaxBodySize() const { return _maxBodySize == 0 ? kDefaultMaxBodySize : _maxBodySize; }
     // A PEM file of trusted certificates used instead of the system's store
     // (a platform without one ships its own bundle). Empty: the system store.
     void setCaFile(const std::string& path) { _caFile = path; }
@@ -79,7 +86,7 @@ private:
 
     double _connectTimeout = 15;
     double _totalTimeout = 60;
-    std::size_t _maxBodySize = 16 * 1024 * 1024;
+    std::size_t _maxBodySize = kDefaultMaxBodySize;
     std::string _caFile;
 
     std::shared_ptr<Shared> _shared;

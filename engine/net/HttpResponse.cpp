@@ -15,6 +15,7 @@ const char* HttpResponse::failureName(Failure failure)
     switch (failure) {
     case Failure::None: return "none";
     case Failure::InvalidUrl: return "invalid address";
+    case Failure::InvalidRequest: return "invalid request";
     case Failure::HttpStatus: return "error status";
     case Failure::Connect: return "no connection";
     case Failure::Timeout: return "time-out";

@@ -21,6 +21,7 @@ public:
     enum class Failure {
         None,          // succeeded
         InvalidUrl,    // not an http:// or https:// address; nothing was sent
+        InvalidRequest,  // a header line with a line break; nothing was sent
         HttpStatus,    // the server answered with a status outside 2xx
         Connect,       // no connection (refused, unreachable, name not found)
         Timeout,       // connect or total time-out

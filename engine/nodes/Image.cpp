@@ -87,12 +87,21 @@ bool Image::initWithBytes(const std::uint8_t* data, std::size_t size)
 
 bool Image::initWithFile(const std::string& fullPath)
 {
-    std::vector<std::uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(fullPath);
+    // A full path is one the code built, read as it is; a bare name is
+    // looked up (and kept inside the asset folders) like any asset name.
+    FileUtils* files = FileUtils::getInstance();
+    std::string bytes;
+    if (files->isAbsolutePath(fullPath)) {
+        if (files->readFile(fullPath, FileKind::Picture, bytes) == ReadResult::NotFound)
+            log("Image: no file \"%s\"", fullPath.c_str());
+    } else {
+        bytes = files->getStringFromFile(fullPath, FileKind::Picture);
+    }
     if (bytes.empty()) {
         log("Image: cannot read \"%s\"", fullPath.c_str());
         return false;
     }
-    if (!initWithBytes(bytes.data(), bytes.size())) {
+    if (!initWithBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
         log("Image: cannot decode \"%s\"", fullPath.c_str());
         return false;
     }
@@ -241,13 +250,10 @@ bool Image::saveToPNG(const std::string& path) const
         log("Image: cannot encode PNG for \"%s\"", path.c_str());
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        log("Image: cannot write \"%s\"", path.c_str());
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fclose(file) == 0 && ok;
+    // Through a temporary, owner-only: a picture saved into the writable
+    // folder is never left half written.
+    const bool ok = FileUtils::getInstance()->writeFileAtomically(
+        path, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!ok) log("Image: writing \"%s\" failed", path.c_str());
     return ok;
 }

@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 
+#include <unistd.h>
+
 namespace engine {
 
 namespace {
@@ -52,7 +54,10 @@ struct FontLibrary {
             return nullptr;
         }
         auto font = std::make_unique<FontFace>();
-        font->bytes = FileUtils::getInstance()->getDataFromFile(path);
+        // path is a full path fontFileForName chose: read it as it is.
+        std::string bytes;
+        FileUtils::getInstance()->readFile(path, FileKind::Other, bytes);
+        font->bytes.assign(bytes.begin(), bytes.end());
         if (font->bytes.empty() ||
             FT_New_Memory_Face(library, font->bytes.data(), static_cast<FT_Long>(font->bytes.size()), 0, &font->face) != 0) {
             log("Label: cannot load font \"%s\"", path.c_str());
@@ -160,9 +165,10 @@ std::string Label::fontFileForName(const std::string& fontName)
         std::string path = files->fullPathForFilename(mapped);
         if (!path.empty()) return path;
     }
-    // Last resort on a desktop: the system's own copy of the default font.
+    // Last resort on a desktop: the system's own copy of the default font
+    // (named here, never by an asset file, so outside the asset folders).
     const char* system = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    if (files->isFileExist(system)) return system;
+    if (::access(system, R_OK) == 0) return system;
     return "";
 }
 

@@ -116,6 +116,13 @@ void MenuItemSprite::setDisabledImage(Node* image)
     updateImagesVisibility();
 }
 
+Node* MenuItemSprite::getShownImage() const
+{
+    if (!_enabled && _disabled) return _disabled;
+    if (_selected && _selectedImage) return _selectedImage;
+    return _normal;
+}
+
 void MenuItemSprite::updateImagesVisibility()
 {
     if (!_enabled && _disabled) {

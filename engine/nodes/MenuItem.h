@@ -51,6 +51,8 @@ public:
     Node* getNormalImage() const { return _normal; }
     Node* getSelectedImage() const { return _selectedImage; }
     Node* getDisabledImage() const { return _disabled; }
+    // The picture the item shows in its state now (disabled, pressed or normal).
+    Node* getShownImage() const;
 
     void selected() override;
     void unselected() override;

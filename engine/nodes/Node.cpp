@@ -3,21 +3,24 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/events/NotificationCenter.h"
 #include "engine/input/Touch.h"
 #include "engine/render/Renderer.h"
 #include "engine/scheduler/Scheduler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace engine {
 
 namespace {
 std::uint64_t gArrivalCounter = 0;
+std::atomic<std::uint64_t> gSerialCounter{0};
 constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
 }
 
-Node::Node() = default;
+Node::Node() : _serial(++gSerialCounter) {}
 
 Node::~Node()
 {
@@ -32,6 +35,9 @@ Node::~Node()
         if (director->getActionManager()) director->getActionManager()->removeAllActionsFromTarget(this);
         if (director->getScheduler()) director->getScheduler()->unscheduleAllForTarget(this);
     }
+    // Observers are registered under the node's own address; a node freed
+    // without its clean-up must not be reached by a later post.
+    NotificationCenter::forgetObserver(static_cast<const Ref*>(this));
 }
 
 Node* Node::create() { return createWithInit<Node>(); }

@@ -58,6 +58,9 @@ public:
     void setName(const std::string& name) { _name = name; }
     // Class name shown by the tree dump and tests.
     virtual const char* getDescription() const { return "Node"; }
+    // A number no other node of this process had before (never reused, so
+    // an outside observer can follow a node while it lives).
+    std::uint64_t getSerial() const { return _serial; }
 
     // Transform ------------------------------------------------------------
     virtual void setPosition(const Vec2& position);
@@ -193,6 +196,7 @@ private:
     mutable std::vector<Node*> _children;
     mutable bool _reorderDirty = false;
     std::uint64_t _arrival = 0;  // order of arrival among siblings
+    std::uint64_t _serial;
 };
 
 } // namespace engine

@@ -4,6 +4,8 @@
 
 #include "engine/nodes/Node.h"
 
+#include <vector>
+
 namespace engine {
 
 class Scene : public Node {
@@ -18,6 +20,10 @@ public:
     virtual void setOutgoingScene(Scene*) {}
     // Called by the director when a transition is replaced before it ended.
     virtual void abortTransition() {}
+    // The scenes this one would bring on screen: itself, and a transition's
+    // incoming scene. A pending scene replaced before it ran is dropped, and
+    // each of these that nothing else will run gets its clean-up.
+    virtual std::vector<Scene*> scenesItRuns() { return {this}; }
 };
 
 } // namespace engine

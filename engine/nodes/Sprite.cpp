@@ -38,7 +38,9 @@ Sprite* Sprite::create() { return createWithInit<Sprite>(); }
 Sprite* Sprite::create(const std::string& name)
 {
     SpriteFrame* frame = frameForName(name);
-    return frame ? createWithSpriteFrame(frame) : nullptr;
+    Sprite* sprite = frame ? createWithSpriteFrame(frame) : nullptr;
+    if (sprite) sprite->rememberPictureName(name);
+    return sprite;
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture)
@@ -78,7 +80,9 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame)
 Sprite* Sprite::createWithSpriteFrameName(const std::string& frameName)
 {
     SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName);
-    return frame ? createWithSpriteFrame(frame) : nullptr;
+    Sprite* sprite = frame ? createWithSpriteFrame(frame) : nullptr;
+    if (sprite) sprite->rememberPictureName(frameName);
+    return sprite;
 }
 
 bool Sprite::init()
@@ -108,6 +112,7 @@ bool Sprite::setTexture(const std::string& name)
     Texture2D* texture = TextureCache::getInstance()->addImage(name);
     if (!texture) return false;
     setTexture(texture);
+    rememberPictureName(name);
     return true;
 }
 
@@ -124,6 +129,7 @@ bool Sprite::setSpriteFrame(const std::string& frameName)
     SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName);
     if (!frame) return false;
     setSpriteFrame(frame);
+    rememberPictureName(frameName);
     return true;
 }
 
@@ -131,11 +137,26 @@ void Sprite::setTextureRect(const Rect& rect)
 {
     Texture2D* texture = getTexture();
     if (!texture) return;
+    const std::string name = getPictureName();
     float s = texture->getScale();
     setSpriteFrame(SpriteFrame::create(texture, Rect(rect.origin * s, rect.size * s)));
+    // Part of the same picture is still that picture.
+    if (!name.empty()) rememberPictureName(name);
 }
 
 Rect Sprite::getTextureRect() const { return _frame ? _frame->getRect() : Rect(); }
+
+void Sprite::rememberPictureName(const std::string& name)
+{
+    _pictureName = name;
+    _namedFrame = _frame.get();
+}
+
+const std::string& Sprite::getPictureName() const
+{
+    static const std::string none;
+    return _frame && _frame.get() == _namedFrame.get() ? _pictureName : none;
+}
 
 Quad Sprite::quadInWorld(const AffineTransform& toWorld) const
 {

@@ -4,6 +4,8 @@
 // create(name) looks the name up as a file first, then as a frame of the
 // loaded sheets; a name that is neither gives null and one log line.
 // Frames swap by name (setSpriteFrame), textures by file (setTexture).
+// A sprite remembers the name of the file or frame it shows, so tools that
+// read the tree can tell pictures apart.
 
 #include "engine/base/RefPtr.h"
 #include "engine/nodes/Node.h"
@@ -41,6 +43,9 @@ public:
     // Shows part of the current texture; the rectangle is in points.
     void setTextureRect(const Rect& rectInPoints);
     Rect getTextureRect() const;
+    // The file or sheet-frame name of the picture shown now; "" when the
+    // picture was handed over as a texture or frame object.
+    const std::string& getPictureName() const;
 
     void setFlipX(bool flip) { _flipX = flip; }
     void setFlipY(bool flip) { _flipY = flip; }
@@ -64,6 +69,13 @@ protected:
     RefPtr<SpriteFrame> _frame;
     bool _flipX = false, _flipY = false;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+
+private:
+    // Names the frame shown now (a later frame handed over directly, as an
+    // animation does, leaves the name behind until this frame returns).
+    void rememberPictureName(const std::string& name);
+    std::string _pictureName;
+    RefPtr<SpriteFrame> _namedFrame;
 };
 
 } // namespace engine

@@ -78,7 +78,7 @@ std::unique_ptr<Atlas> Atlas::createFromFile(const std::string& name)
         log("Atlas: file \"%s\" not found", name.c_str());
         return nullptr;
     }
-    std::string text = files->getStringFromFile(fullPath);
+    std::string text = files->getStringFromFile(fullPath, FileKind::Document);
     std::size_t slash = name.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
     auto atlas = createFromText(text, folder, true);

@@ -440,7 +440,7 @@ std::shared_ptr<SkeletonData> SkeletonJson::readSkeletonDataFile(const std::stri
         log("SkeletonJson: %s", _error.c_str());
         return nullptr;
     }
-    auto data = readSkeletonData(files->getStringFromFile(fullPath));
+    auto data = readSkeletonData(files->getStringFromFile(fullPath, FileKind::Document));
     if (!data) log("SkeletonJson: \"%s\" could not be read", name.c_str());
     return data;
 }

@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -70,24 +71,41 @@ bool writeAll(int fd, const std::string& contents)
     return true;
 }
 
-bool readAll(const std::string& path, std::string& out)
+const char* kindName(FileKind kind)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    out.clear();
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return false;
-        }
-        if (got == 0) break;
-        out.append(buffer, static_cast<std::size_t>(got));
+    switch (kind) {
+    case FileKind::Settings: return "settings";
+    case FileKind::Document: return "documents";
+    case FileKind::Picture: return "pictures";
+    case FileKind::Other: break;
     }
-    ::close(fd);
-    return true;
+    return "files";
+}
+
+// An absolute, lexically normal folder name ending in '/' ("" stays "").
+std::string normalFolder(const std::string& path)
+{
+    if (path.empty()) return path;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) absolute = path;
+    return withSlash(absolute.lexically_normal().string());
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::atomic<unsigned long> gTemporaryCounter{0};
+
+std::string defaultWritablePath()
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (dataHome && *dataHome) return normalFolder(withSlash(dataHome) + "toytown/");
+    if (home && *home) return normalFolder(withSlash(home) + ".local/share/toytown/");
+    return normalFolder("toytown-data/");
 }
 
 } // namespace
@@ -105,9 +123,22 @@ void FileUtils::destroyInstance()
     gInstance.reset();
 }
 
+std::uint64_t FileUtils::maxReadSize(FileKind kind)
+{
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    switch (kind) {
+    case FileKind::Settings: return 4 * kMiB;     // a few hundred keys take kilobytes
+    case FileKind::Document: return 16 * kMiB;    // as large as a download may be
+    case FileKind::Picture: return 64 * kMiB;     // an 8192-pixel-square picture, compressed
+    case FileKind::Other: break;
+    }
+    return 64 * kMiB;
+}
+
 void FileUtils::setResourceRoot(const std::string& root)
 {
     _resourceRoot = root;
+    _resourceFolder = normalFolder(root);
     clearCache();
 }
 
@@ -166,10 +197,26 @@ std::string FileUtils::lookUp(const std::string& name) const
     return "";
 }
 
+bool FileUtils::isInsideKnownFolders(const std::string& absolutePath) const
+{
+    const std::string path = std::filesystem::path(absolutePath).lexically_normal().string();
+    if (startsWith(path, _resourceFolder)) return true;
+    if (startsWith(path, _writablePath.empty() ? defaultWritablePath() : _writablePath)) return true;
+    for (const std::string& searchPath : _searchPaths)
+        if (isAbsolutePath(searchPath) && startsWith(path, normalFolder(searchPath))) return true;
+    return false;
+}
+
 std::string FileUtils::fullPathForFilename(const std::string& name) const
 {
     if (name.empty()) return "";
-    if (isAbsolutePath(name)) return isRegularFile(name) ? name : "";
+    if (isAbsolutePath(name)) {
+        if (!isInsideKnownFolders(name)) {
+            log("FileUtils: refusing a path outside the asset and writable folders: %s", name.c_str());
+            return "";
+        }
+        return isRegularFile(name) ? name : "";
+    }
     if (climbsUp(name)) {
         log("FileUtils: refusing name that climbs out of the search paths: %s", name.c_str());
         return "";
@@ -190,7 +237,52 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const
 
 bool FileUtils::isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
 
-std::string FileUtils::getStringFromFile(const std::string& name) const
+ReadResult FileUtils::readFile(const std::string& fullPath, FileKind kind, std::string& out) const
+{
+    out.clear();
+    int fd = ::open(fullPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadResult::NotFound;
+        log("FileUtils: cannot open %s: %s", fullPath.c_str(), std::strerror(errno));
+        return ReadResult::Failed;
+    }
+    const std::uint64_t limit = maxReadSize(kind);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        log("FileUtils: cannot read %s: not a file", fullPath.c_str());
+        ::close(fd);
+        return ReadResult::Failed;
+    }
+    auto tooLarge = [&](std::uint64_t size) {
+        log("FileUtils: %s is %llu bytes, over the %llu-byte limit for %s; not read", fullPath.c_str(),
+            static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit), kindName(kind));
+        ::close(fd);
+        out.clear();
+        return ReadResult::TooLarge;
+    };
+    if (static_cast<std::uint64_t>(st.st_size) > limit) return tooLarge(static_cast<std::uint64_t>(st.st_size));
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            log("FileUtils: cannot read %s: %s", fullPath.c_str(), std::strerror(errno));
+            ::close(fd);
+            out.clear();
+            return ReadResult::Failed;
+        }
+        if (got == 0) break;
+        // The file may grow while we read it.
+        if (out.size() + static_cast<std::size_t>(got) > limit)
+            return tooLarge(out.size() + static_cast<std::size_t>(got));
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+std::string FileUtils::getStringFromFile(const std::string& name, FileKind kind) const
 {
     std::string path = fullPathForFilename(name);
     if (path.empty()) {
@@ -198,34 +290,21 @@ std::string FileUtils::getStringFromFile(const std::string& name) const
         return "";
     }
     std::string contents;
-    if (!readAll(path, contents)) {
-        log("FileUtils: cannot read %s: %s", path.c_str(), std::strerror(errno));
-        return "";
-    }
+    if (readFile(path, kind, contents) == ReadResult::NotFound) log("FileUtils: file not found: %s", path.c_str());
     return contents;
 }
 
-std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& name) const
+std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& name, FileKind kind) const
 {
-    std::string contents = getStringFromFile(name);
+    std::string contents = getStringFromFile(name, kind);
     return std::vector<std::uint8_t>(contents.begin(), contents.end());
 }
 
-void FileUtils::setWritablePath(const std::string& path) { _writablePath = withSlash(path); }
+void FileUtils::setWritablePath(const std::string& path) { _writablePath = normalFolder(path); }
 
 std::string FileUtils::getWritablePath() const
 {
-    std::string path = _writablePath;
-    if (path.empty()) {
-        const char* dataHome = std::getenv("XDG_DATA_HOME");
-        const char* home = std::getenv("HOME");
-        if (dataHome && *dataHome)
-            path = withSlash(dataHome) + "toytown/";
-        else if (home && *home)
-            path = withSlash(home) + ".local/share/toytown/";
-        else
-            path = "toytown-data/";
-    }
+    std::string path = _writablePath.empty() ? defaultWritablePath() : _writablePath;
     if (!isDirectoryExist(path)) createDirectories(path);
     return path;
 }
@@ -236,8 +315,15 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const std::stri
         log("FileUtils: cannot write to '%s': not a file name", fullPath.c_str());
         return false;
     }
-    const std::string temporary = fullPath + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // A name of our own: another process (a second game on the same data
+    // folder) or a leftover of an earlier run never shares it.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = fullPath + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++gTemporaryCounter);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         log("FileUtils: cannot create %s: %s", temporary.c_str(), std::strerror(errno));
         return false;

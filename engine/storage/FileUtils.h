@@ -9,7 +9,12 @@
 //
 // Names reach us from our own assets and from downloaded documents, so a
 // relative name with a ".." component is refused (logged, not found): no
-// name can climb out of the search paths.
+// name can climb out of the search paths. An absolute name is found only
+// inside the resource root, an absolute search path or the writable folder
+// (logged and not found elsewhere).
+//
+// Reads are bounded by the kind of file (FileKind): a file over its kind's
+// limit is refused with a log line, never read into memory.
 //
 // Successful lookups are cached; changing the root, the search paths or
 // the resolution folders, and every write, rename or remove done here,
@@ -25,6 +30,16 @@
 
 namespace engine {
 
+// What a file holds, for the size bound of reads.
+enum class FileKind {
+    Settings,   // the stored settings
+    Document,   // property lists, promotion documents, skeleton and atlas text
+    Picture,    // PNG and JPEG files
+    Other,      // fonts, sounds and anything else
+};
+
+enum class ReadResult { Ok, NotFound, TooLarge, Failed };
+
 class FileUtils {
 public:
     static FileUtils* getInstance();
@@ -39,24 +54,36 @@ public:
     void addSearchResolutionsOrder(const std::string& folder, bool front = false);
     const std::vector<std::string>& getSearchResolutionsOrder() const { return _resolutionOrder; }
 
+    // The largest file of a kind that is read, in bytes.
+    static std::uint64_t maxReadSize(FileKind kind);
+
     // Full path of name, or "" when no search path holds it.
     std::string fullPathForFilename(const std::string& name) const;
     bool isFileExist(const std::string& name) const;
     bool isAbsolutePath(const std::string& path) const { return !path.empty() && path[0] == '/'; }
 
-    // Contents of a file by name or full path; empty when missing (logged).
-    std::string getStringFromFile(const std::string& name) const;
-    std::vector<std::uint8_t> getDataFromFile(const std::string& name) const;
+    // Contents of a file by name or full path; empty when missing, too
+    // large for its kind or unreadable (logged).
+    std::string getStringFromFile(const std::string& name, FileKind kind = FileKind::Other) const;
+    std::vector<std::uint8_t> getDataFromFile(const std::string& name, FileKind kind = FileKind::Other) const;
+    // Reads the file at fullPath itself (no search, no root check) into out,
+    // and says why when it could not; logs everything but NotFound.
+    ReadResult readFile(const std::string& fullPath, FileKind kind, std::string& out) const;
 
     // The writable folder, ending in '/'. Created on first use. Unless set,
-    // it is $XDG_DATA_HOME/toytown/ (or ~/.local/share/toytown/).
+    // it is $XDG_DATA_HOME/toytown/ (or ~/.local/share/toytown/). A relative
+    // folder is made absolute against the working folder when it is set, so
+    // it never depends on the search paths or on a later change of folder.
     void setWritablePath(const std::string& path);
     std::string getWritablePath() const;
 
-    // Writes through a temporary file (fullPath + ".tmp", in the same
-    // folder), fsync and rename, then fsyncs the folder, so a crash leaves
-    // either the old or the new contents. On failure the old file is left
-    // untouched and the temporary file removed.
+    // Writes through a temporary file of a name no other writer uses
+    // (fullPath + ".tmp-<pid>-<n>", in the same folder), fsync and rename,
+    // then fsyncs the folder, so a crash leaves either the old or the new
+    // contents, and two processes writing the same file never mix theirs.
+    // The file is readable by its owner only (0600). A symbolic link at
+    // fullPath is replaced, never written through. On failure the old file
+    // is left untouched and the temporary file removed.
     bool writeFileAtomically(const std::string& fullPath, const std::string& contents) const;
     bool renameFile(const std::string& from, const std::string& to) const;
     bool removeFile(const std::string& fullPath) const;
@@ -66,9 +93,11 @@ public:
 private:
     std::string resolveSearchPath(const std::string& path) const;
     std::string lookUp(const std::string& name) const;
+    bool isInsideKnownFolders(const std::string& absolutePath) const;
     void clearCache() const;
 
     std::string _resourceRoot;
+    std::string _resourceFolder;   // the root, absolute and normal, for the inside check
     std::vector<std::string> _searchPaths{""};
     std::vector<std::string> _resolutionOrder;
     std::string _writablePath;

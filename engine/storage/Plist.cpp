@@ -172,7 +172,7 @@ Value readFile(const std::string& name)
         log("plist: file not found: %s", name.c_str());
         return Value();
     }
-    return parse(files->getStringFromFile(path), false, nullptr, path.c_str());
+    return parse(files->getStringFromFile(path, FileKind::Document), false, nullptr, path.c_str());
 }
 
 void appendEscaped(std::string& out, const std::string& text)

@@ -57,11 +57,21 @@ void UserDefault::load()
         moveDamagedFileAside("not a readable file");
         return;
     }
-    std::string contents = FileUtils::getInstance()->getStringFromFile(_filePath);
+    // Read by its own full path: the writable folder is no search path.
+    std::string contents;
+    switch (FileUtils::getInstance()->readFile(_filePath, FileKind::Settings, contents)) {
+    case ReadResult::Ok: break;
+    case ReadResult::NotFound:
+        // Gone since the check (another game on the folder moved it): not damaged.
+        log("UserDefault: %s disappeared while loading; started empty", _filePath.c_str());
+        return;
+    case ReadResult::TooLarge: moveDamagedFileAside("too large to be settings"); return;
+    case ReadResult::Failed: moveDamagedFileAside("unreadable"); return;
+    }
     bool ok = false;
     Value root = parsePlistTyped(contents, &ok);
     if (!ok) {
-        moveDamagedFileAside(contents.empty() ? "empty or unreadable" : "not a property list");
+        moveDamagedFileAside(contents.empty() ? "empty" : "not a property list");
         return;
     }
     if (!root.isMap()) {
@@ -149,7 +159,16 @@ void UserDefault::removeKey(const std::string& key)
 bool UserDefault::flush()
 {
     if (!_dirty) return true;
-    if (!FileUtils::getInstance()->writeFileAtomically(_filePath, writePlist(Value(_values)))) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string contents = writePlist(Value(_values));
+    bool saved = files->writeFileAtomically(_filePath, contents);
+    if (!saved && pathExists(_filePath) && !isRegularFile(_filePath)) {
+        // Something that is not a file took the settings' place during the
+        // run (a folder): keep it aside, as a damaged file is, and save.
+        moveDamagedFileAside("not a file any more");
+        saved = files->writeFileAtomically(_filePath, contents);
+    }
+    if (!saved) {
         log("UserDefault: could not save %s; changes kept for the next flush", _filePath.c_str());
         return false;
     }

@@ -7,9 +7,13 @@
 // values do (an integer key stored as text "7" reads 7). Writes stay in
 // memory and mark the store dirty until flush() writes the whole file
 // atomically; the host flushes on exit and when the app goes to the
-// background. A file that cannot be read or parsed is moved aside to
-// "UserDefault.plist.damaged-<n>" (logged) and the store starts empty, so a
-// damaged file never stops the game and is kept for inspection.
+// background. A file that cannot be read or parsed, or is too large to be
+// settings, is moved aside to "UserDefault.plist.damaged-<n>" (logged) and
+// the store starts empty, so a damaged file never stops the game and is
+// kept for inspection; a missing file is a first launch, never damaged.
+// The file is readable by its owner only. Two games on one folder never
+// tear the file (each write goes through a temporary of its own); the last
+// flush wins.
 //
 // Main thread only.
 

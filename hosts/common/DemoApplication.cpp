@@ -15,6 +15,7 @@
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/UserDefault.h"
 #include "hosts/common/HostSession.h"
+#include "promotion/PLCollection.h"
 
 #include <cmath>
 #include <string>
@@ -29,6 +30,9 @@ constexpr int kTagPicture = 2;
 constexpr int kTagTitle = 3;
 constexpr int kTagMenu = 4;
 constexpr int kTagButton = 5;
+constexpr int kTagTrayButton = 6;
+// The demo stands in for a host app of the maker's family.
+constexpr int kDemoCollectionId = 6;
 
 // A soft-edged disc, drawn in code so the demo needs no asset files.
 Texture2D* discTexture(int size, Color3B color)
@@ -91,6 +95,10 @@ Scene* DemoApplication::createDemoScene(int index)
     scene->setName(index == 0 ? "DemoScene" : "DemoScene2");
     Color4B sky = index == 0 ? Color4B(120, 190, 240, 255) : Color4B(250, 210, 120, 255);
     scene->addChild(LayerColor::create(sky), 0, kTagBackground);
+    // Pop-ups go on a layer above everything else.
+    Layer* popups = Layer::create();
+    popups->setName("popups");
+    scene->addChild(popups, 10);
 
     Sprite* picture = Sprite::createWithTexture(discTexture(128, index == 0 ? Color3B(230, 80, 80) : Color3B(80, 160, 90)));
     picture->setPosition(centre + Vec2(0, 60));
@@ -115,7 +123,21 @@ Scene* DemoApplication::createDemoScene(int index)
     });
     button->setPosition(centre - Vec2(0, visible.height * 0.25f));
     button->setTag(kTagButton);
-    Menu* menu = Menu::create({button});
+    // The library's collection tray, which no game scene opens.
+    Sprite* trayNormal = Sprite::createWithTexture(discTexture(56, Color3B(250, 200, 60)));
+    Sprite* trayPressed = Sprite::createWithTexture(discTexture(56, Color3B(64, 64, 64)));
+    MenuItemSprite* trayButton = MenuItemSprite::create(trayNormal, trayPressed, [popups](Ref*) {
+        PLCollection* tray = PLCollection::sharedInstance();
+        if (tray->getParent() != popups) {
+            tray->setParentLayer(popups);
+            tray->addScreen(kDemoCollectionId);
+        }
+        tray->show();
+    });
+    trayButton->setPosition(centre + Vec2(visible.width * 0.3f, -visible.height * 0.25f));
+    trayButton->setTag(kTagTrayButton);
+    trayButton->setName("collectionTray");
+    Menu* menu = Menu::create({button, trayButton});
     menu->setPosition(Vec2());
     scene->addChild(menu, 3, kTagMenu);
     return scene;

@@ -1,7 +1,8 @@
 #pragma once
 // A small stand-in application for the hosts until the game is wired in:
 // a coloured scene with a spinning picture, a label and a button that
-// plays a sound, posts "DEMO_BUTTON" and fades to a second scene.
+// plays a sound, posts "DEMO_BUTTON" and fades to a second scene; a
+// smaller yellow button opens the shared library's app collection tray.
 
 #include "engine/director/Application.h"
 

@@ -1,7 +1,11 @@
 #include "hosts/common/HostOptions.h"
 
+#include "hosts/common/InputScript.h"
+
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 namespace host {
@@ -12,6 +16,19 @@ bool parseNumber(const char* text, double& out)
     char* end = nullptr;
     out = std::strtod(text, &end);
     return end && end != text && *end == '\0';
+}
+
+// Decimal digits only, at most `max`.
+bool parseWhole(const char* text, unsigned long long max, unsigned long long& out)
+{
+    if (!*text || std::strlen(text) > 20) return false;
+    out = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        out = out * 10 + static_cast<unsigned long long>(*c - '0');
+        if (out > max) return false;
+    }
+    return true;
 }
 }
 
@@ -39,7 +56,8 @@ std::string hostUsage()
 {
     return "usage: toytown [--headless] [--frame WxH | --device NAME] [--seconds S] [--data-dir DIR]\n"
            "               [--input FILE] [--trace] [--screenshot PATH] [--screenshots DIR --every S]\n"
-           "               [--dump-tree] [--autoplay] [--assets DIR] [--demo]\n"
+           "               [--dump-tree] [--autoplay] [--seed N] [--driver PORT] [--assets DIR] [--demo]\n"
+           "               [--promotion-server URL]\n"
            "devices: phone-small 320x480, phone 640x960, phone-tall 640x1136, tablet 768x1024,\n"
            "         tablet-retina 1536x2048, android-hd 720x1280, android-fhd 1080x1920\n";
 }
@@ -85,16 +103,43 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::st
         } else if (flag == "--seconds" || flag == "--every") {
             if (!value(v)) return false;
             double number = 0;
-            if (!parseNumber(v, number) || number <= 0) {
-                error = flag + " wants a positive number of seconds, got \"" + std::string(v) + "\"";
+            if (!parseNumber(v, number) || !std::isfinite(number) || number <= 0 || number > kMaxSimulatedSeconds) {
+                error = flag + " wants a positive number of seconds up to " +
+                        std::to_string(int(kMaxSimulatedSeconds)) + ", got \"" + std::string(v) + "\"";
                 return false;
             }
             (flag == "--seconds" ? o.seconds : o.every) = number;
+        } else if (flag == "--seed") {
+            if (!value(v)) return false;
+            unsigned long long seed = 0;
+            if (!parseWhole(v, 0xFFFFFFFFull, seed)) {
+                error = "--seed wants a whole number from 0 to 4294967295, got \"" + std::string(v) + "\"";
+                return false;
+            }
+            o.hasSeed = true;
+            o.seed = static_cast<std::uint32_t>(seed);
+        } else if (flag == "--driver") {
+            if (!value(v)) return false;
+            unsigned long long port = 0;
+            if (!parseWhole(v, 65535, port)) {
+                error = "--driver wants a port from 0 (any free one) to 65535, got \"" + std::string(v) + "\"";
+                return false;
+            }
+            o.driverPort = static_cast<int>(port);
         } else if (flag == "--data-dir") {
             if (!value(v)) return false;
+            if (!*v) {
+                error = "--data-dir wants a folder name, got an empty one";
+                return false;
+            }
             o.dataDir = v;
         } else if (flag == "--input") {
             if (!value(v)) return false;
+            std::error_code ec;
+            if (!*v || std::filesystem::is_directory(v, ec)) {
+                error = "--input wants a script file, got \"" + std::string(v) + "\"";
+                return false;
+            }
             o.inputFile = v;
         } else if (flag == "--screenshot") {
             if (!value(v)) return false;
@@ -104,7 +149,16 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::st
             o.screenshotsDir = v;
         } else if (flag == "--assets") {
             if (!value(v)) return false;
+            std::error_code ec;
+            if (!*v || !std::filesystem::is_directory(v, ec)) {
+                error = "--assets wants the folder of the generated assets, got \"" + std::string(v) +
+                        "\", which is no folder";
+                return false;
+            }
             o.assetRoot = v;
+        } else if (flag == "--promotion-server") {
+            if (!value(v)) return false;
+            o.promotionServer = v;
         } else if (flag == "--help" || flag == "-h") {
             error = "";
             return false;
@@ -112,6 +166,10 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::st
             error = "unknown flag \"" + flag + "\"";
             return false;
         }
+    }
+    if (o.autoplay && (o.driverPort >= 0 || !o.inputFile.empty())) {
+        error = "--autoplay plays alone: not with --driver or --input";
+        return false;
     }
     if (!o.dataDir.empty() && o.dataDir.back() != '/') o.dataDir += '/';
     if (!o.assetRoot.empty() && o.assetRoot.back() != '/') o.assetRoot += '/';

@@ -3,6 +3,7 @@
 
 #include "engine/base/Geometry.h"
 
+#include <cstdint>
 #include <string>
 
 namespace host {
@@ -19,11 +20,17 @@ struct HostOptions {
     double every = 1.0;             // --every S
     bool dumpTree = false;          // --dump-tree
     bool autoplay = false;          // --autoplay
+    bool hasSeed = false;           // --seed N given
+    std::uint32_t seed = 0;         // --seed N: seeds engine::random()
+    int driverPort = -1;            // --driver PORT (0: any free port); < 0: no driver
     std::string assetRoot;          // --assets DIR (default: the build's generated tree)
     bool demo = false;              // --demo: the engine demo instead of the game
+    std::string promotionServer;    // --promotion-server URL: base address of the promotion documents
 };
 
-// Fills options from argv; on a bad flag returns false with a message.
+// Fills options from argv; on a bad flag or value returns false with a
+// message (an empty message for --help). Folders named by --assets must
+// exist; --input must not name a folder.
 bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error);
 std::string hostUsage();
 // Frame size of a named device profile; false when unknown.

@@ -1,30 +1,39 @@
 #include "hosts/common/HostSession.h"
 
+#include "hosts/common/AutoPlayer.h"
+#include "hosts/common/Driver.h"
 #include "hosts/common/Screenshots.h"
 
 #include "engine/audio/RecordingAudioEngine.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
+#include "engine/director/Services.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/net/HttpClient.h"
 #include "engine/nodes/Scene.h"
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/nodes/TextureCache.h"
 #include "engine/nodes/TreeDump.h"
+#include "engine/scheduler/Scheduler.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/UserDefault.h"
+#include "promotion/PLCollect.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 namespace host {
 
 using namespace engine;
 
-// A finger the script moves over several frames.
+// One finger played over several frames.
 struct HostSession::Gesture {
     int id;
     Vec2 from, to;
@@ -50,17 +59,9 @@ std::string findAssetRoot(const HostOptions& options)
 #endif
 }
 
-const char* describe(const InputEvent& e)
+bool isTouch(InputEvent::Kind kind)
 {
-    switch (e.kind) {
-    case InputEvent::Kind::Tap: return "tap";
-    case InputEvent::Kind::Drag: return "drag";
-    case InputEvent::Kind::TwoFingerSwipe: return "pinch";
-    case InputEvent::Kind::Background: return "background";
-    case InputEvent::Kind::Foreground: return "foreground";
-    case InputEvent::Kind::Type: return "type";
-    }
-    return "?";
+    return kind == InputEvent::Kind::Tap || kind == InputEvent::Kind::Drag || kind == InputEvent::Kind::TwoFingerSwipe;
 }
 }
 
@@ -71,15 +72,28 @@ HostSession::~HostSession()
     if (!_finished) finish();
 }
 
-bool HostSession::start(bool useManualClock, std::string& error)
+bool HostSession::start(const SessionSetup& setup, std::string& error)
 {
     if (!_options.inputFile.empty() && !loadInputScript(_options.inputFile, _events, error)) return false;
 
-    if (useManualClock) {
+    if (setup.simulatedClock) {
         _manualClock = std::make_unique<ManualClock>(RealClock().nowMicros());
         setClock(_manualClock.get());
     }
     setTraceEnabled(_options.trace);
+
+    if (_options.driverPort >= 0) {
+        _driver = std::make_unique<Driver>(*this);
+        if (!_driver->open(_options.driverPort, error)) return false;
+        std::printf("driver: listening on 127.0.0.1:%d\n", _driver->port());
+        std::fflush(stdout);
+    }
+
+    // A run without --seed still names its seed, so it can be replayed.
+    const std::uint32_t seed =
+        _options.hasSeed ? _options.seed : static_cast<std::uint32_t>(RealClock().nowMicros() & 0xFFFFFFFFu);
+    seedRandom(seed);
+    trace("app", "random seed " + std::to_string(seed));
 
     FileUtils* files = FileUtils::getInstance();
     files->setResourceRoot(findAssetRoot(_options));
@@ -95,54 +109,53 @@ bool HostSession::start(bool useManualClock, std::string& error)
     director->setFrameSize(_options.frame);
     director->setDesignResolutionSize(_options.frame.width, _options.frame.height, ResolutionPolicy::NoBorder);
     // Trace times follow the host, which keeps counting while the director
-    // is stopped in the background.
+    // is stopped in the background (the director sets its own when made).
     setTraceTimeSource([this] { return _time; });
     if (RecordingAudioEngine* recording = RecordingAudioEngine::current())
         recording->setTimeSource([this] { return _time; });
 
+    if (!_options.promotionServer.empty()) PLCollect::setServerBaseURLOverride(_options.promotionServer);
     _application = createHostApplication(_options);
     if (!_application || !_application->applicationDidFinishLaunching()) {
         error = "the application did not launch";
         return false;
     }
     trace("app", "launched");
+    if (_options.autoplay) _autoPlayer = std::make_unique<AutoPlayer>(*this);
     return true;
 }
 
 bool HostSession::finished() const
 {
-    if (_options.seconds > 0) return _time + 1e-9 >= _options.seconds;
-    if (!_options.headless) return false;
+    if (_quit) return true;
+    if (_options.seconds > 0) return _time + kScriptTimeSlack >= _options.seconds;
+    if (!_options.headless || _driver || _autoPlayer) return false;
     double end = 10.0;
     if (!_events.empty()) end = _events.back().time + _events.back().duration + 2.0;
-    return _time + 1e-9 >= end;
+    return _time + kScriptTimeSlack >= end;
+}
+
+void HostSession::quit(int status)
+{
+    if (!_quit) _exitStatus = status;
+    _quit = true;
 }
 
 void HostSession::runDueEvents()
 {
-    while (_nextEvent < _events.size() && _events[_nextEvent].time <= _time + 1e-9) {
+    while (_nextEvent < _events.size() && _events[_nextEvent].time <= _time + kScriptTimeSlack) {
         const InputEvent& e = _events[_nextEvent++];
         char text[160];
-        bool touches = e.kind == InputEvent::Kind::Tap || e.kind == InputEvent::Kind::Drag ||
-                       e.kind == InputEvent::Kind::TwoFingerSwipe;
-        if (touches)
-            std::snprintf(text, sizeof text, "%s (%.1f,%.1f)", describe(e), e.from.x, e.from.y);
+        if (isTouch(e.kind))
+            std::snprintf(text, sizeof text, "%s (%.1f,%.1f)%s", verbOf(e.kind), e.from.x, e.from.y,
+                          _inBackground ? " dropped: the game is in the background" : "");
         else
-            std::snprintf(text, sizeof text, "%s", describe(e));
+            std::snprintf(text, sizeof text, "%s", verbOf(e.kind));
         trace("input", text);
         switch (e.kind) {
-        case InputEvent::Kind::Tap:
-            _gestures.push_back(std::make_unique<Gesture>(Gesture{0, e.from, e.from, 0}));
-            break;
-        case InputEvent::Kind::Drag:
-            _gestures.push_back(std::make_unique<Gesture>(Gesture{0, e.from, e.to, e.duration}));
-            break;
-        case InputEvent::Kind::TwoFingerSwipe:
-            _gestures.push_back(std::make_unique<Gesture>(
-                Gesture{0, e.from - Vec2(20, 0), e.to - Vec2(20, 0), e.duration}));
-            _gestures.push_back(std::make_unique<Gesture>(
-                Gesture{1, e.from + Vec2(20, 0), e.to + Vec2(20, 0), e.duration}));
-            break;
+        case InputEvent::Kind::Tap: playGesture(e.from, e.from, 0); break;
+        case InputEvent::Kind::Drag: playGesture(e.from, e.to, e.duration); break;
+        case InputEvent::Kind::TwoFingerSwipe: playGesture(e.from, e.to, e.duration, TwoFingerSwipe::kFingers); break;
         case InputEvent::Kind::Background: enterBackground(); break;
         case InputEvent::Kind::Foreground: enterForeground(); break;
         case InputEvent::Kind::Type: typeText(e.text); break;
@@ -150,10 +163,35 @@ void HostSession::runDueEvents()
     }
 }
 
+bool HostSession::playGesture(Vec2 from, Vec2 to, double seconds, int fingers)
+{
+    if (_inBackground) {
+        trace("input", "gesture dropped: the game is in the background");
+        return false;
+    }
+    for (int i = 0; i < fingers; ++i) {
+        const Vec2 offset((static_cast<float>(i) - static_cast<float>(fingers - 1) / 2) * TwoFingerSwipe::kFingerGap, 0);
+        _gestures.push_back(Gesture{_nextFinger, from + offset, to + offset, seconds});
+        // Ids stay clear of the ones a driver client picks for itself.
+        _nextFinger = _nextFinger >= kFirstGestureFinger + 999999 ? kFirstGestureFinger : _nextFinger + 1;
+    }
+    return true;
+}
+
+void HostSession::cancelGestures()
+{
+    for (const Gesture& g : _gestures) {
+        if (!g.began) continue;
+        const double t = g.duration > 0 ? std::min(1.0, g.elapsed / g.duration) : 0.0;
+        touchCancelled(g.id, g.from + (g.to - g.from) * static_cast<float>(t));
+    }
+    _gestures.clear();
+}
+
 void HostSession::advanceGestures(double dt)
 {
     for (auto it = _gestures.begin(); it != _gestures.end();) {
-        Gesture& g = **it;
+        Gesture& g = *it;
         if (!g.began) {
             touchBegan(g.id, g.from);
             g.began = true;
@@ -164,7 +202,7 @@ void HostSession::advanceGestures(double dt)
         double t = g.duration > 0 ? std::min(1.0, g.elapsed / g.duration) : 1.0;
         Vec2 p = g.from + (g.to - g.from) * static_cast<float>(t);
         if (g.duration > 0) touchMoved(g.id, p);
-        if (t >= 1.0 - 1e-9) {
+        if (t >= 1.0 - kScriptTimeSlack) {
             touchEnded(g.id, p);
             it = _gestures.erase(it);
         } else {
@@ -180,7 +218,7 @@ void HostSession::step(double dt)
     if (_manualClock) _manualClock->advanceSeconds(dt);
     Director::getInstance()->mainLoop(static_cast<float>(dt));
     _time += dt;
-    if (!_options.screenshotsDir.empty() && _time + 1e-9 >= _nextScreenshot) {
+    if (!_options.screenshotsDir.empty() && _time + kScriptTimeSlack >= _nextScreenshot) {
         _nextScreenshot += _options.every;
         char name[64];
         std::snprintf(name, sizeof name, "frame-%04d.png", _screenshotIndex++);
@@ -188,6 +226,8 @@ void HostSession::step(double dt)
         std::string path = (std::filesystem::path(_options.screenshotsDir) / name).string();
         if (!screenshotWriter || !screenshotWriter(path)) log("host: screenshot %s not written", path.c_str());
     }
+    if (_driver) _driver->frameDone();
+    if (_autoPlayer) _autoPlayer->frameDone();
 }
 
 void HostSession::enterBackground()
@@ -212,27 +252,67 @@ void HostSession::typeText(const std::string& text)
     log("host: typed text \"%s\" has no text field to go to", text.c_str());
 }
 
-void HostSession::touchBegan(int id, Vec2 p) { Director::getInstance()->getTouchDispatcher()->touchBegan(id, p); }
-void HostSession::touchMoved(int id, Vec2 p) { Director::getInstance()->getTouchDispatcher()->touchMoved(id, p); }
-void HostSession::touchEnded(int id, Vec2 p) { Director::getInstance()->getTouchDispatcher()->touchEnded(id, p); }
+bool HostSession::touchBegan(int id, Vec2 p)
+{
+    if (_inBackground) return false;
+    Director::getInstance()->getTouchDispatcher()->touchBegan(id, p);
+    return true;
+}
+
+bool HostSession::touchMoved(int id, Vec2 p)
+{
+    if (_inBackground) return false;
+    Director::getInstance()->getTouchDispatcher()->touchMoved(id, p);
+    return true;
+}
+
+bool HostSession::touchEnded(int id, Vec2 p)
+{
+    if (_inBackground) return false;
+    Director::getInstance()->getTouchDispatcher()->touchEnded(id, p);
+    return true;
+}
+
+bool HostSession::touchCancelled(int id, Vec2 p)
+{
+    if (_inBackground) return false;
+    Director::getInstance()->getTouchDispatcher()->touchCancelled(id, p);
+    return true;
+}
 
 void HostSession::finish()
 {
     if (_finished) return;
     _finished = true;
+    // The driver's socket closes and its trace sink goes before the engine does.
+    _autoPlayer.reset();
+    _driver.reset();
     Director* director = Director::getInstance();
     if (_options.dumpTree) std::printf("%s", dumpTree(director->getRunningScene()).c_str());
     if (!_options.screenshot.empty() && (!screenshotWriter || !screenshotWriter(_options.screenshot)))
         log("host: screenshot %s not written", _options.screenshot.c_str());
     UserDefault::getInstance()->flush();
     _application.reset();
-    HttpClient::destroyInstance();
-    Director::resetInstance();
-    SpriteFrameCache::destroyInstance();
-    TextureCache::destroyInstance();
-    AutoreleasePool::current().clear();
+    shutdownServices();
     setTraceTimeSource(nullptr);
     if (_manualClock) setClock(nullptr);
+}
+
+// Simulated time runs far ahead of the network. While requests are in
+// flight and none of their answers is queued for the main thread, hold time
+// (up to the client's time-out), so a scripted run sees the answers at the
+// simulated time it asked. False when it gave up waiting.
+static bool waitForNetwork()
+{
+    HttpClient* http = HttpClient::getInstance();
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    const auto limit = std::chrono::steady_clock::now() +
+                       std::chrono::duration<double>(http->getTotalTimeout() + http->getConnectTimeout());
+    while (http->getPendingCount() > 0 && scheduler->pendingMainThreadFunctions() == 0) {
+        if (std::chrono::steady_clock::now() >= limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 int runHeadless(const HostOptions& options)
@@ -241,15 +321,28 @@ int runHeadless(const HostOptions& options)
     o.headless = true;
     HostSession session(o);
     session.screenshotWriter = writeScreenshot;
+    SessionSetup setup;
+    setup.simulatedClock = true;
     std::string error;
-    if (!session.start(true, error)) {
+    if (!session.start(setup, error)) {
         std::fprintf(stderr, "toytown: %s\n", error.c_str());
         return 1;
     }
     const double dt = 1.0 / 60.0;
-    while (!session.finished()) session.step(dt);
+    Driver* driver = session.driver();
+    while (!session.finished()) {
+        // Lock-step: with a driver, frames run only while its client steps.
+        if (driver && !driver->wantsFrame()) {
+            driver->serve(Driver::Wait::ForRequest);
+            continue;
+        }
+        waitForNetwork();
+        session.step(dt);
+    }
+    // Answers still on their way are delivered before the run ends.
+    while (HttpClient::getInstance()->getPendingCount() > 0 && waitForNetwork()) session.step(0);
     session.finish();
-    return 0;
+    return session.exitStatus();
 }
 
 } // namespace host

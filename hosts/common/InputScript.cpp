@@ -1,12 +1,16 @@
 #include "hosts/common/InputScript.h"
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace host {
 
 namespace {
+
+// Reads `count` numbers and requires nothing after them.
 bool readNumbers(std::istringstream& in, double* out, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -14,19 +18,50 @@ bool readNumbers(std::istringstream& in, double* out, int count)
     std::string rest;
     return !(in >> rest);
 }
+
+bool isCoordinate(double v) { return std::fabs(v) <= kMaxCoordinate; }
+
+engine::Vec2 point(double x, double y) { return engine::Vec2(static_cast<float>(x), static_cast<float>(y)); }
+
+// The line without its comment: '#' at the start or after a blank.
+std::string withoutComment(const std::string& line)
+{
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) return line.substr(0, i);
+    return line;
+}
+
+void trimRight(std::string& text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.pop_back();
+}
+
+} // namespace
+
+const char* verbOf(InputEvent::Kind kind)
+{
+    switch (kind) {
+    case InputEvent::Kind::Tap: return "tap";
+    case InputEvent::Kind::Drag: return "drag";
+    case InputEvent::Kind::TwoFingerSwipe: return "swipe2down";
+    case InputEvent::Kind::Background: return "background";
+    case InputEvent::Kind::Foreground: return "foreground";
+    case InputEvent::Kind::Type: return "type";
+    }
+    return "?";
 }
 
 bool parseInputScript(const std::string& text, const std::string& fileName, std::vector<InputEvent>& events,
                       std::string& error)
 {
     std::istringstream lines(text);
-    std::string line;
+    std::string rawLine;
     int number = 0;
     std::vector<InputEvent> parsed;
-    while (std::getline(lines, line)) {
+    while (std::getline(lines, rawLine)) {
         ++number;
-        auto first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#') continue;
+        std::string line = withoutComment(rawLine);
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         std::istringstream in(line);
         InputEvent event;
         event.line = number;
@@ -36,24 +71,31 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
             return false;
         };
         if (!(in >> event.time) || event.time < 0) return fail("expected a time in seconds first");
+        if (event.time > kMaxSimulatedSeconds)
+            return fail("a time is at most " + std::to_string(int(kMaxSimulatedSeconds)) + " seconds");
         if (!(in >> verb)) return fail("expected an event after the time");
         double n[5];
         if (verb == "tap") {
             if (!readNumbers(in, n, 2)) return fail("tap wants X Y");
+            if (!isCoordinate(n[0]) || !isCoordinate(n[1])) return fail("tap: a point is off every screen");
             event.kind = InputEvent::Kind::Tap;
-            event.from = event.to = engine::Vec2(float(n[0]), float(n[1]));
+            event.from = event.to = point(n[0], n[1]);
         } else if (verb == "drag") {
             if (!readNumbers(in, n, 5) || n[4] < 0) return fail("drag wants X1 Y1 X2 Y2 D (D >= 0)");
+            if (!std::all_of(n, n + 4, isCoordinate)) return fail("drag: a point is off every screen");
+            if (n[4] > kMaxSimulatedSeconds)
+                return fail("drag: D is at most " + std::to_string(int(kMaxSimulatedSeconds)) + " seconds");
             event.kind = InputEvent::Kind::Drag;
-            event.from = engine::Vec2(float(n[0]), float(n[1]));
-            event.to = engine::Vec2(float(n[2]), float(n[3]));
+            event.from = point(n[0], n[1]);
+            event.to = point(n[2], n[3]);
             event.duration = n[4];
-        } else if (verb == "pinch") {
-            if (!readNumbers(in, n, 2)) return fail("pinch wants X Y");
+        } else if (verb == "swipe2down" || verb == "pinch") {
+            if (!readNumbers(in, n, 2)) return fail(verb + " wants X Y");
+            if (!isCoordinate(n[0]) || !isCoordinate(n[1])) return fail(verb + ": a point is off every screen");
             event.kind = InputEvent::Kind::TwoFingerSwipe;
-            event.from = engine::Vec2(float(n[0]), float(n[1]));
-            event.to = event.from - engine::Vec2(0, 120);
-            event.duration = 0.3;
+            event.from = point(n[0], n[1]);
+            event.to = event.from - engine::Vec2(0, TwoFingerSwipe::kTravel);
+            event.duration = TwoFingerSwipe::kSeconds;
         } else if (verb == "background" || verb == "foreground") {
             std::string rest;
             if (in >> rest) return fail(verb + " takes nothing after it");
@@ -61,7 +103,7 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
         } else if (verb == "type") {
             std::getline(in, event.text);
             if (!event.text.empty() && event.text[0] == ' ') event.text.erase(0, 1);
-            while (!event.text.empty() && event.text.back() == '\r') event.text.pop_back();
+            trimRight(event.text);
             event.kind = InputEvent::Kind::Type;
         } else {
             return fail("unknown event \"" + verb + "\"");
@@ -75,6 +117,11 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
 
 bool loadInputScript(const std::string& path, std::vector<InputEvent>& events, std::string& error)
 {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": a folder, not an input script";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot read the input script";
@@ -82,6 +129,10 @@ bool loadInputScript(const std::string& path, std::vector<InputEvent>& events, s
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
+    if (in.bad()) {
+        error = path + ": cannot read the input script";
+        return false;
+    }
     return parseInputScript(buffer.str(), path, events, error);
 }
 

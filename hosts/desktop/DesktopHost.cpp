@@ -2,12 +2,14 @@
 // fit the display; the mouse is a finger (with Shift held at the press, a
 // second finger mirrored about the window centre follows it, for
 // two-finger gestures); B goes to the background, F returns, Escape quits.
+// The driver (--driver) and the autoplay run in real time here.
 // Sound goes through SDL_mixer when an audio device opens.
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
+#include "hosts/common/Driver.h"
 #include "hosts/common/HostSession.h"
 #include "hosts/common/Screenshots.h"
 #include "hosts/desktop/SdlAudioEngine.h"
@@ -153,7 +155,7 @@ int runDesktop(const HostOptions& options)
         FrameRenderer frames;
         session.screenshotWriter = [&frames](const std::string& path) { return frames.write(path); };
         std::string error;
-        if (!session.start(false, error)) {
+        if (!session.start(SessionSetup{}, error)) {
             std::fprintf(stderr, "toytown: %s\n", error.c_str());
             status = 1;
         } else {
@@ -197,6 +199,8 @@ int runDesktop(const HostOptions& options)
                     }
                 }
                 if (quit) break;
+                // The driver's requests; a step's reply waits for its frames, in real time.
+                if (Driver* driver = session.driver()) driver->serve(Driver::Wait::No);
                 session.step(dt);
                 win.present(frames.canvas());
                 // Real time: one frame every 1/60 s, without piling up late frames.
@@ -208,6 +212,7 @@ int runDesktop(const HostOptions& options)
                     next = now;
             }
             Director::getInstance()->setRenderHook(nullptr);
+            status = session.exitStatus();
         }
         session.finish();
         AudioEngine::setInstance(nullptr);

@@ -13,7 +13,12 @@
 #include <gtest/gtest.h>
 
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +96,118 @@ TEST(HeadlessGameTest, LaunchLoadingSceneFadeAndATripToTheBackground)
     const std::string stored = data.read("store/UserDefault.plist");
     EXPECT_NE(stored.find("APP_JUST_LAUNCHED"), std::string::npos) << stored;
     EXPECT_NE(stored.find("kIsFirebaseEnabledKey"), std::string::npos) << stored;
+}
+
+// Found by a random-input soak on a fresh data folder: while the game is in
+// the background the director is stopped, so a second scene change displaces
+// the queued one, and the scene it displaced was freed with its observers
+// still registered; the next post reached freed memory (fatal under the
+// sanitizers). Both forms the soak found, played by the real binary.
+TEST(HeadlessGameTest, SceneChangesWhileInTheBackgroundReachNoFreedScene)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"title, map, a level, next and home while away",
+         "4.0 tap 160 227\n7.0 tap 160 134\n19.0 tap 224 56\n22.0 tap 288 525\n24.0 background\n"
+         "24.5 tap 193 525\n25.0 tap 160 142\n26.0 foreground\n28.0 background\n29.0 foreground\n"},
+        {"two level buttons while away, then the cog and home",
+         "4.0 tap 160 227\n7.0 tap 160 134\n18.0 background\n18.5 tap 224 56\n19.0 tap 224 56\n"
+         "20.0 foreground\n22.0 tap 288 525\n24.0 tap 193 525\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir data;
+        const std::string script = data.write("script.txt", c.script);
+        std::string out;
+        const int status = runToytown("--headless --trace --data-dir " + data.path() + "store --input " + script, out,
+                                      testsupport::Capture::StdoutAndStderr);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
+        // The host now drops the taps made while away, as a device delivers
+        // none, so these scripts no longer displace a change (the director's
+        // own tests still do).
+        EXPECT_NE(out.find("dropped: the game is in the background"), std::string::npos) << out;
+    }
+}
+
+// The stored settings of a launch as a player starts it from a folder of
+// their own: a relative data folder, twice, and a settings file of 4 GiB.
+TEST(HeadlessGameTest, TheSettingsSurviveARelativeDataFolderAndAHugeFileIsSetAside)
+{
+    testsupport::TempDir folder;
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE(launch);
+        std::string out;
+        ASSERT_EQ(testsupport::runToytownIn(folder.path(), "--headless --seconds 5 --data-dir save", out,
+                                            testsupport::Capture::StdoutAndStderr),
+                  0)
+            << out;
+        EXPECT_EQ(out.find("damaged"), std::string::npos) << out;
+    }
+    EXPECT_NE(folder.read("save/UserDefault.plist").find("APP_JUST_LAUNCHED"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("save/UserDefault.plist.damaged-1")));
+
+    ASSERT_EQ(::truncate(folder.file("save/UserDefault.plist").c_str(), off_t{4} << 30), 0);
+    std::string out;
+    ASSERT_EQ(testsupport::runToytownIn(folder.path(), "--headless --seconds 1 --data-dir save", out,
+                                        testsupport::Capture::StdoutAndStderr),
+              0)
+        << out;
+    EXPECT_NE(out.find("too large to be settings"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(folder.file("save/UserDefault.plist.damaged-1")));
+    EXPECT_NE(folder.read("save/UserDefault.plist").find("APP_JUST_LAUNCHED"), std::string::npos);
+}
+
+// A child at the screen for five simulated minutes: taps, drags and
+// two-finger swipes anywhere, now and then off to the background and back,
+// played by the real binary (fatal under the sanitizers on any fault). The
+// game must keep changing scenes, so the play reached more than the title.
+TEST(HeadlessGameTest, AChildPlayingAtRandomForFiveMinutesMeetsNoFault)
+{
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto pick = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+        const double steps[] = {0.1, 0.25, 0.5, 0.5, 1.0, 1.5};
+        std::ostringstream script;
+        script.setf(std::ios::fixed);
+        script.precision(2);
+        // Trips to the background are short: touches made while away are
+        // dropped, and the child comes back to play.
+        double awayUntil = 0;
+        for (double t = 3.5; t < 300;) {
+            t += steps[random() % std::size(steps)];
+            const double kind = pick(0, 1), x = pick(0, 320), y = pick(0, 568);
+            if (kind < 0.06 && t > awayUntil) {
+                awayUntil = t + pick(0.5, 3);
+                script << t << " background\n" << awayUntil << " foreground\n";
+            } else if (kind < 0.15) {
+                script << t << " drag " << x << " " << y << " " << pick(0, 320) << " " << pick(0, 568) << " 0.5\n";
+            } else if (kind < 0.2) {
+                script << t << " pinch " << x << " " << y << "\n";
+            } else {
+                script << t << " tap " << x << " " << y << "\n";
+            }
+        }
+        script << "301 foreground\n";
+        testsupport::TempDir data;
+        const std::string path = data.write("script.txt", script.str());
+        std::string out;
+        const int status = runToytown("--headless --trace --data-dir " + data.path() + "store --input " + path, out,
+                                      testsupport::Capture::StdoutAndStderr);
+        EXPECT_EQ(status, 0) << out.substr(out.size() > 20000 ? out.size() - 20000 : 0);
+        EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos);
+        // Places reached: scene changes, and the more-games screen opening
+        // and closing over the title or the map (a child can spend minutes
+        // in it before finding its close button).
+        int placesReached = 0;
+        for (const char* mark : {"scene replace", "analytics PLCollectShown", "analytics PLCollectClosed"})
+            for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) ++placesReached;
+        EXPECT_GE(placesReached, 5);
+    }
 }
 
 } // namespace

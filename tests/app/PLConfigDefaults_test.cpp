@@ -2,6 +2,7 @@
 // temporary folder searched ahead of the assets.
 
 #include "app/PLConfigDefaults.h"
+#include "scenes/IntroScene.h"
 #include "engine/storage/FileUtils.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/TempDir.h"
@@ -153,6 +154,31 @@ TEST_P(ConfigDefaultsBadFileTest, EveryGetterGivesItsDefaultAndTheFileIsTriedAga
     writeConfig(kConfig);
     EXPECT_EQ(PLConfigDefaults::sharedInstance()->getStringForKey("APP_TITLE"), "Toy Clinic");
     EXPECT_TRUE(PLConfigDefaults::sharedInstance()->isLoaded());
+}
+
+// Every scene asks for the shared object; a broken file must not be parsed,
+// and its error logged, at every one of those lookups.
+TEST_F(ConfigDefaultsTest, ABrokenFileIsParsedOnceUntilItChanges)
+{
+    engine::FileUtils::getInstance()->setSearchPaths({folder.path()});
+    writeConfig("<plist><dict><key>APP_TITLE</key>");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(PLConfigDefaults::sharedInstance()->getStringForKey("APP_TITLE"), "");
+    EXPECT_EQ(h().countLog("plist: cannot read"), 1);
+    EXPECT_EQ(h().countLog("PLConfigDefaults: configuration.plist"), 1);
+
+    writeConfig("<plist><dict><key>APP_TITLE</key><string>Mended</string></dict></plist>");
+    EXPECT_EQ(PLConfigDefaults::sharedInstance()->getStringForKey("APP_TITLE"), "Mended");
+}
+
+TEST_F(ConfigDefaultsTest, ThePrivacyPageComesFromTheFileElseFromTheBuild)
+{
+    engine::FileUtils::getInstance()->setSearchPaths({folder.path()});
+    writeConfig("<plist><dict><key>PRIVACY_POLICY_URL</key><string>https://toys.test/privacy</string></dict></plist>");
+    EXPECT_EQ(PLConfigDefaults::sharedInstance()->getPrivacyPolicyURL(), "https://toys.test/privacy");
+
+    PLConfigDefaults::destroyInstance();
+    writeConfig(kConfig);
+    EXPECT_EQ(PLConfigDefaults::sharedInstance()->getPrivacyPolicyURL(), IntroScene::privacyPageURL());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ConfigDefaultsBadFileTest,

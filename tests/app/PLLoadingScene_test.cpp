@@ -254,7 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HoldCase{"OnePointTwo", 1.2, 1.8},
                       HoldCase{"TwoPointEightNine", 2.89, 0.11},  // just above the 0.1 s threshold
                       HoldCase{"PastThreeSeconds", 4.0, 0},
-                      HoldCase{"AtOnce", 0.0, 3.0}),
+                      HoldCase{"AtOnce", 0.0, 3.0},
+                      // The wall clock was set back an hour meanwhile: never more than the 3 s.
+                      HoldCase{"ClockSteppedBackAnHour", -3600.0, 3.0}),
     [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LoadingSceneTest, RemainingTimeIsLoggedToTheMillisecond)

@@ -4,8 +4,10 @@
 
 #include "app/PLConfigDefaults.h"
 #include "engine/base/RefValues.h"
+#include "engine/director/Director.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/UserDefault.h"
+#include "platform/EngineActivity.h"
 #include "platform/IOSWrapper.h"
 #include "tests/platform/JavaSide.h"
 #include "tests/support/TempDir.h"
@@ -92,11 +94,34 @@ TEST_F(IOSWrapperTest, NoIdentifierIsNotInstalled)
     EXPECT_TRUE(recorded().empty());
 }
 
+// The activity answers through a static method of its own, which asks the
+// running activity's inherited getPackageName().
 TEST_F(IOSWrapperTest, BundleIdIsThePackageName)
 {
-    setAnswer("EngineActivity.getPackageName", "com.toytown.clinic.android");
+    setAnswer("Activity.getPackageName", "com.toytown.clinic.android");
     EXPECT_EQ(wrapper->getBundleId(), "com.toytown.clinic.android");
-    EXPECT_EQ(recorded(), std::vector<std::string>{"EngineActivity.getPackageName()"});
+    EXPECT_EQ(recorded(),
+              (std::vector<std::string>{"EngineActivity.getAppPackageName()", "Activity.getPackageName()"}));
+    EXPECT_EQ(bridgeFailures(), 0);
+}
+
+// The stand-in is shaped as the app's activity: it extends the platform's
+// activity and inherits the instance getPackageName(), so the static name
+// the game calls cannot be that one.
+TEST_F(IOSWrapperTest, TheActivityInheritsAnInstancePackageNameTheGameDoesNotCall)
+{
+    JNIEnv* env = testsupport::JvmFixture::instance().env();
+    jclass activity = env->FindClass("com/toytown/engine/EngineActivity");
+    jclass base = env->FindClass("android/app/Activity");
+    ASSERT_NE(activity, nullptr);
+    ASSERT_NE(base, nullptr);
+    EXPECT_TRUE(env->IsAssignableFrom(activity, base));
+    EXPECT_NE(env->GetMethodID(activity, "getPackageName", "()Ljava/lang/String;"), nullptr);
+    EXPECT_EQ(env->GetStaticMethodID(activity, "getPackageName", "()Ljava/lang/String;"), nullptr);
+    env->ExceptionClear();
+    EXPECT_NE(env->GetStaticMethodID(activity, kEngineActivityPackageNameMethod, "()Ljava/lang/String;"), nullptr);
+    env->DeleteLocalRef(activity);
+    env->DeleteLocalRef(base);
 }
 
 TEST_F(IOSWrapperTest, FanPageOpensOnlyWhenTheBuildGivesAnAddress)
@@ -134,17 +159,27 @@ TEST_P(StoreFlavourTest, JavaReportsItAndTheFlagIsStoredOnTheMainThread)
 {
     engine::UserDefault* settings = engine::UserDefault::getInstance();
     settings->setBoolForKey("kIsAmazonStore", !GetParam());
-    JNIEnv* env = testsupport::JvmFixture::instance().env();
-    jclass activity = env->FindClass("com/toytown/engine/EngineActivity");
-    ASSERT_NE(activity, nullptr);
-    jmethodID report = env->GetStaticMethodID(activity, "reportStoreFlavour", "(Z)V");
-    ASSERT_NE(report, nullptr);
-    env->CallStaticVoidMethod(activity, report, GetParam() ? JNI_TRUE : JNI_FALSE);
-    ASSERT_FALSE(env->ExceptionCheck());
-    env->DeleteLocalRef(activity);
+    reportStoreFlavour(GetParam());
 
     EXPECT_EQ(settings->getBoolForKey("kIsAmazonStore"), !GetParam()) << "not before the next frame";
     h().frame();
+    EXPECT_EQ(settings->getBoolForKey("kIsAmazonStore"), GetParam());
+    EXPECT_FALSE(settings->isDirty()) << "flushed";
+}
+
+// The activity reports as it is created, before the game has a director:
+// the report waits and is stored at the director's first frame.
+TEST_P(StoreFlavourTest, AReportBeforeTheDirectorExistsIsStoredAtItsFirstFrame)
+{
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    settings->setBoolForKey("kIsAmazonStore", !GetParam());
+    engine::Director::resetInstance();
+    ASSERT_EQ(engine::Director::getInstanceIfExists(), nullptr);
+    reportStoreFlavour(GetParam());
+    EXPECT_EQ(settings->getBoolForKey("kIsAmazonStore"), !GetParam());
+    EXPECT_EQ(h().countLog("dropped"), 0);
+
+    h().frame();   // the first director's first frame
     EXPECT_EQ(settings->getBoolForKey("kIsAmazonStore"), GetParam());
     EXPECT_FALSE(settings->isDirty()) << "flushed";
 }

@@ -31,6 +31,23 @@ protected:
         testsupport::JvmFixture::instance().setAnswer(key, value);
     }
 
+    // EngineActivity.reportStoreFlavour(amazon): the activity reports from a
+    // thread of its own and waits for the native method to return.
+    static void reportStoreFlavour(bool amazon)
+    {
+        JNIEnv* env = testsupport::JvmFixture::instance().env();
+        ASSERT_NE(env, nullptr);
+        jclass activity = env->FindClass("com/toytown/engine/EngineActivity");
+        ASSERT_NE(activity, nullptr);
+        jmethodID report = env->GetStaticMethodID(activity, "reportStoreFlavour", "(Z)V");
+        ASSERT_NE(report, nullptr);
+        env->CallStaticVoidMethod(activity, report, amazon ? JNI_TRUE : JNI_FALSE);
+        const bool thrown = env->ExceptionCheck();
+        env->ExceptionClear();
+        env->DeleteLocalRef(activity);
+        ASSERT_FALSE(thrown);
+    }
+
     // PLAdMobHelper.report(name, a, b): the Java side calls the native
     // method `name` from a thread of its own and waits for it.
     static void reportFromJava(const std::string& name, int a = 0, int b = 0)

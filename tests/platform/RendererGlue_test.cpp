@@ -61,7 +61,8 @@ TEST_F(RendererGlueTest, FirstStartLaunchesLaterStartsReloadAndPost)
                                                                EXPECT_EQ(object, nullptr);
                                                                ++comeToForeground;
                                                            });
-    testsupport::TempDir folder;
+    // In the writable folder: textures load by name only from our own folders.
+    const testsupport::TempDir& folder = h().dataDir();
     writePng(folder.file("swatch.png"), 10);
     engine::Texture2D* texture = engine::TextureCache::getInstance()->addImage(folder.file("swatch.png"));
     ASSERT_NE(texture, nullptr);

@@ -21,6 +21,7 @@
 #include "engine/storage/UserDefault.h"
 #include "platform/PLAdMobWrapper.h"
 #include "scenes/ChooseScene.h"
+#include "promotion/PLCollect.h"
 #include "scenes/IntroScene.h"
 #include "scenes/MenuClass.h"
 #include "tests/support/EngineHarness.h"
@@ -415,10 +416,19 @@ TEST_F(TitleTest, TheThreeMoreGamesButtonsOpenTheMoreGamesScreen)
                             ? button->convertToWorldSpace(Vec2(20, -20) + Vec2(0, button->getContentSize().height))
                             : onScreen(button);
         h().tap(at);
+        // The screen slides up over the title; its close button takes it away.
+        h().advance(1.5);
+        Node* screen = h().findByTag(PLCollect::kContainerLayerTag);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(PLCollect::sharedInstance()->isVisible());
+        tapNode(h().findByTag(PLCollect::kCloseButtonTag));
+        h().advance(0.6);
+        EXPECT_FALSE(PLCollect::sharedInstance()->isVisible());
     }
-    EXPECT_EQ(h().countLog("PLCollect::show"), 3);
+    EXPECT_EQ(h().countLog("PLCollect::show"), 6);   // three openings, three closings
     EXPECT_EQ(h().audio().countOf(RA::Op::PlayEffect, "audio/UI_ButtonPush.mp3"), 3u);
     EXPECT_EQ(h().runningScene()->getChildren()[0], layer);
+    EXPECT_TRUE(layer->isVisible());
 }
 
 TEST_F(TitleTest, ThePrivacyPageOpensOnlyPastTheParentalGate)

@@ -8,16 +8,11 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/director/Director.h"
-#include "engine/events/NotificationCenter.h"
+#include "engine/director/Services.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/jni/DesktopJava.h"
-#include "engine/net/HttpClient.h"
-#include "engine/nodes/Label.h"
 #include "engine/nodes/Scene.h"
-#include "engine/nodes/SpriteFrameCache.h"
-#include "engine/nodes/TextureCache.h"
 #include "engine/storage/FileUtils.h"
-#include "engine/storage/UserDefault.h"
 
 #include <cmath>
 
@@ -29,18 +24,9 @@ namespace {
 void resetServices()
 {
     resetGameServices();
-    // Transfers first: their workers deliver through the director.
-    HttpClient::destroyInstance();
+    shutdownServices();
     DesktopJava::instance().reset();
     DesktopJava::instance().setLinkOpener("");   // tests never start the desktop's opener
-    Director::resetInstance();
-    SpriteFrameCache::destroyInstance();
-    TextureCache::destroyInstance();
-    NotificationCenter::destroyInstance();
-    UserDefault::destroyInstance();
-    Label::purgeFonts();
-    FileUtils::destroyInstance();
-    AutoreleasePool::current().clear();
 }
 }
 

@@ -3,15 +3,27 @@
 #include "app/PLAudio.h"
 #include "app/PLConfigDefaults.h"
 #include "app/Util.h"
+#include "dialogs/PLNodeLoaderManager.h"
 #include "dialogs/PLParentalGate.h"
+#include "dialogs/PLRewardAdDialogGeneric.h"
 #include "platform/PLAdMobWrapper.h"
 #include "platform/PLLocalNotificationManager.h"
+#include "promotion/PLCollect.h"
+#include "promotion/PLCollection.h"
+#include "promotion/PLSubscribe.h"
 #include "scenes/MenuClass.h"
 
 namespace testsupport {
 
 void resetGameServices()
 {
+    PLRewardAdDialogGeneric::destroyInstance();
+    PLCollection::destroyInstance();
+    PLSubscribe::destroyInstance();
+    PLNodeLoaderManager::destroyInstance();
+    PLCollect::destroyInstance();
+    // Tests never reach past this machine: a port where nothing listens.
+    PLCollect::setServerBaseURLOverride("http://127.0.0.1:1/");
     PLParentalGate::destroyInstance();
     PLAudio::destroyInstance();
     PLAdMobWrapper::destroyInstance();

@@ -2,6 +2,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/RefValues.h"
 #include "engine/events/NotificationCenter.h"
+#include "engine/nodes/Node.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +204,7 @@ TEST_F(NotificationCenterTest, ObjectStaysAliveWhileItIsDelivered)
 
 TEST_F(NotificationCenterTest, RefusesRegistrationsWithoutObserverOrHandler)
 {
-    center->addObserver(nullptr, "EVENT", [](Ref*) {});
+    center->addObserver(static_cast<const void*>(nullptr), "EVENT", [](Ref*) {});
     center->addObserver(&a, "EVENT", nullptr);
     EXPECT_EQ(center->observerCount("EVENT"), 0u);
     EXPECT_EQ(logLines.size(), 2u);
@@ -224,3 +225,41 @@ TEST_F(NotificationCenterTest, TracesEveryPostedName)
 }
 
 } // namespace
+
+namespace {
+// A game layer often lists a delegate interface before its engine base, so
+// its `this` is not the address of its Ref part.
+struct SomeDelegate {
+    virtual ~SomeDelegate() = default;
+    virtual void somethingHappened() {}
+};
+class WatchingNode : public SomeDelegate, public engine::Node {
+public:
+    explicit WatchingNode(int* heard) : _heard(heard) {}
+    void watch(const std::string& name)
+    {
+        NotificationCenter::getInstance()->addObserver(this, name, [this](Ref*) { ++*_heard; });
+    }
+
+private:
+    int* _heard;
+};
+} // namespace
+
+TEST_F(NotificationCenterTest, ANodeFreedWithoutItsCleanupIsNeverReachedAgain)
+{
+    int heard = 0;
+    auto* node = new WatchingNode(&heard);
+    ASSERT_NE(static_cast<const void*>(node), static_cast<const void*>(static_cast<Ref*>(node)));
+    node->watch("WILL_ENTER_FOREGROUND");
+    node->watch("kReplaceSceneCalled");
+    listen(&a, "WILL_ENTER_FOREGROUND");
+    center->postNotification("WILL_ENTER_FOREGROUND");
+    EXPECT_EQ(heard, 1);
+
+    node->release();
+    EXPECT_EQ(center->observerCount("kReplaceSceneCalled"), 0u);
+    center->postNotification("WILL_ENTER_FOREGROUND");
+    center->postNotification("kReplaceSceneCalled");
+    EXPECT_EQ(calls, (Calls{"1:WILL_ENTER_FOREGROUND", "1:WILL_ENTER_FOREGROUND"}));
+}

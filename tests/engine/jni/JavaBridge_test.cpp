@@ -6,7 +6,7 @@
 // the main thread at the next frame.
 
 #include "engine/jni/JavaBridge.h"
-#include "engine/jni/JavaEcho.h"
+#include "tests/engine/jni/JavaEcho.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/JvmFixture.h"
 
@@ -14,6 +14,7 @@
 
 #include <ostream>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 using engine::JavaArg;
@@ -31,11 +32,12 @@ protected:
         EngineTest::SetUp();
         JvmFixture& jvm = JvmFixture::instance();
         ASSERT_TRUE(jvm.ready()) << jvm.error();
+        ASSERT_TRUE(jnitest::JavaEcho::registerNatives(jvm.env()));
         jvm.clearRecorded();
     }
     void TearDown() override
     {
-        engine::JavaEcho::setListener(nullptr);
+        jnitest::JavaEcho::setListener(nullptr);
         EngineTest::TearDown();
     }
 
@@ -50,6 +52,22 @@ protected:
         return collected.value_or(false);
     }
 };
+
+// The library that ships exports the game's entry points and JNI_OnLoad,
+// never one that exists only for tests.
+TEST_F(JavaBridgeTest, TheGameLibraryExportsNoTestEntryPoint)
+{
+    std::string exported;
+    FILE* pipe = popen(("nm -D --defined-only '" + jvm().libraryPath() + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) exported.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_NE(exported.find("JNI_OnLoad"), std::string::npos);
+    EXPECT_NE(exported.find("Java_com_toytown_engine_EngineActivity_setIsAmazonStore"), std::string::npos);
+    EXPECT_EQ(exported.find("Java_com_toytown_test_"), std::string::npos);
+}
 
 TEST_F(JavaBridgeTest, VmArrivesThroughTheLibrarysOnLoad)
 {
@@ -262,7 +280,7 @@ TEST_F(JavaBridgeTest, NativeEntryPointFromAJavaThreadActsOnTheMainThreadAtTheNe
     std::vector<std::pair<std::string, int>> pings;
     std::thread::id mainThread = std::this_thread::get_id();
     bool onMainThread = false;
-    engine::JavaEcho::setListener([&](const std::string& text, int number) {
+    jnitest::JavaEcho::setListener([&](const std::string& text, int number) {
         pings.emplace_back(text, number);
         onMainThread = std::this_thread::get_id() == mainThread;
     });

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -274,6 +275,59 @@ TEST_F(HttpClientTest, RedirectIsFollowedOnlyToHttpAddresses)
     EXPECT_EQ(refused->response->getResponseDataString().find("root:"), std::string::npos);
 }
 
+TEST_F(HttpClientTest, ASecureAddressIsNeverRedirectedToAPlainOne)
+{
+    testsupport::TempDir certificates;
+    const std::string pem = certificates.file("server.pem");
+    TlsTestServer tls("IP:127.0.0.1", pem);
+    ASSERT_TRUE(tls.running());
+    server.setRoute("/plain", HttpTestServer::ok("in the clear"));
+    tls.redirectTo(server.url("/plain"));
+    client->setCaFile(pem);
+    client->setTotalTimeout(10);
+
+    auto outcome = get(tls.url("/secure"));
+    ASSERT_TRUE(outcome->response);
+    EXPECT_FALSE(outcome->response->isSucceed());
+    EXPECT_EQ(tls.answered(), 1);
+    EXPECT_EQ(server.requestCount(), 0) << "followed to http";
+    EXPECT_GE(h().countLog("failed"), 1);
+}
+
+// Text from outside (an address's parts, a stored e-mail) must not add
+// header lines or a body of its own.
+TEST_F(HttpClientTest, HeaderLinesWithLineBreaksFailWithoutSending)
+{
+    server.setRoute("/signup", HttpTestServer::ok("thanks"));
+    for (const char* line : {"X-Mail: a@b.test\r\nX-Injected: 1", "X-Mail: a@b.test\n\nbody", "X-Na\rme: v"}) {
+        SCOPED_TRACE(line);
+        h().clearLog();
+        auto outcome = std::make_shared<Outcome>();
+        HttpRequest* request = makeRequest(server.url("/signup"), outcome);
+        request->setHeaders({"Accept: text/plain", line});
+        fetch(request, outcome);
+        ASSERT_TRUE(outcome->response);
+        EXPECT_EQ(outcome->response->getFailure(), Failure::InvalidRequest);
+        EXPECT_GE(h().countLog("line break"), 1);
+    }
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+// An option the library will not take (here a body limit it cannot hold)
+// fails the request with a log line; it never runs without the rule.
+TEST_F(HttpClientTest, AnOptionTheLibraryRefusesFailsTheRequest)
+{
+    server.setRoute("/any", HttpTestServer::ok("body"));
+    client->setMaxBodySize(std::numeric_limits<std::size_t>::max());
+    auto outcome = get(server.url("/any"));
+    ASSERT_TRUE(outcome->response);
+    EXPECT_EQ(outcome->response->getFailure(), Failure::Transfer);
+    EXPECT_NE(outcome->response->getErrorBuffer().find("CURLOPT_MAXFILESIZE_LARGE"), std::string::npos)
+        << outcome->response->getErrorBuffer();
+    EXPECT_EQ(h().countLog("CURLOPT_MAXFILESIZE_LARGE"), 1);
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
 // Success ---------------------------------------------------------------------
 
 TEST_F(HttpClientTest, GetDeliversFileBytesTagAndUserData)
@@ -330,6 +384,17 @@ TEST_F(HttpClientTest, PostSendsBodyAndHeaders)
     EXPECT_EQ(received[0].target, "/signup?list=news");
     EXPECT_EQ(received[0].body, body);
     EXPECT_EQ(received[0].header("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+TEST_F(HttpClientTest, ABodyLimitOfZeroMeansTheDefault)
+{
+    client->setMaxBodySize(0);
+    EXPECT_EQ(client->getMaxBodySize(), HttpClient::kDefaultMaxBodySize);
+    server.setRoute("/some", HttpTestServer::ok(std::string(2000, 'a')));
+    auto outcome = get(server.url("/some"));
+    ASSERT_TRUE(outcome->response);
+    EXPECT_TRUE(outcome->response->isSucceed()) << outcome->response->getErrorBuffer();
+    EXPECT_EQ(outcome->response->getResponseData().size(), 2000u);
 }
 
 TEST_F(HttpClientTest, BodyLimitIsInclusive)

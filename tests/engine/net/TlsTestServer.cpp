@@ -125,9 +125,12 @@ void TlsTestServer::serve()
                 request.append(buffer, static_cast<std::size_t>(got));
             }
             if (request.find("\r\n\r\n") != std::string::npos) {
-                static const char kAnswer[] =
-                    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecure";
-                if (SSL_write(ssl, kAnswer, sizeof kAnswer - 1) > 0) ++_answered;
+                const std::string answer =
+                    _redirect.empty()
+                        ? "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecure"
+                        : "HTTP/1.1 302 Found\r\nLocation: " + _redirect +
+                              "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                if (SSL_write(ssl, answer.data(), static_cast<int>(answer.size())) > 0) ++_answered;
             }
             SSL_shutdown(ssl);
         }

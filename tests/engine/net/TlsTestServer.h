@@ -2,7 +2,8 @@
 // A small HTTPS responder on 127.0.0.1 for the client's certificate checks:
 // a fresh self-signed certificate (made in memory at start) naming either
 // the address 127.0.0.1 or some other host name, written to a PEM file a
-// client can trust. Every request gets "200 secure".
+// client can trust. Every request gets "200 secure", or a redirect when one
+// is set.
 
 #include <atomic>
 #include <string>
@@ -24,6 +25,9 @@ public:
     int answered() const { return _answered.load(); }
     // Connections accepted, whether or not the handshake succeeded.
     int connections() const { return _connections.load(); }
+    // Answers every later request with "302 Found" to `location`; set before
+    // the first request.
+    void redirectTo(const std::string& location) { _redirect = location; }
 
 private:
     void serve();
@@ -34,5 +38,6 @@ private:
     std::atomic<bool> _stopping{false};
     std::atomic<int> _answered{0};
     std::atomic<int> _connections{0};
+    std::string _redirect;
     std::thread _thread;
 };

@@ -2,13 +2,12 @@
 // open its window, run, and draw the demo scene where it places things.
 
 #include "engine/nodes/Image.h"
+#include "tests/support/RunToytown.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,14 +15,6 @@
 namespace {
 
 bool executable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct Rgb {
     int r, g, b;
@@ -35,19 +26,15 @@ TEST(DesktopWindow, OpensUnderXvfbAndDrawsTheDemoScene)
 {
     const std::string binary = TOYTOWN_BINARY_ROOT "/toytown";
     ASSERT_TRUE(executable(binary)) << binary << " is built with the rest of the project";
-    ASSERT_TRUE(executable("/usr/bin/xvfb-run")) << "scripts/setup installs xvfb";
+    ASSERT_TRUE(testsupport::canRunInWindow()) << "scripts/setup installs xvfb";
 
     testsupport::TempDir dir;
-    const std::string shot = dir.file("window.png"), log = dir.file("stderr.txt");
-    // Display libraries that the window loads and unloads leave allocations
-    // the leak checker cannot attribute; the rest of the checks stay on.
-    std::string command = "ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' '" + binary +
-                          "' --demo --frame 320x568 --seconds 1 --data-dir '" + dir.file("data") + "' --screenshot '" +
-                          shot + "' </dev/null >/dev/null 2>'" + log + "'";
-    int status = std::system(command.c_str());
-    std::string errors = readFile(log);
-    ASSERT_TRUE(WIFEXITED(status)) << errors;
-    ASSERT_EQ(WEXITSTATUS(status), 0) << errors;
+    const std::string shot = dir.file("window.png");
+    // With the leak checker on (sanitizer builds): a leak exits non-zero.
+    std::string errors;
+    const int status = testsupport::runToytownInWindow(
+        "--demo --frame 320x568 --seconds 1 --data-dir '" + dir.file("data") + "' --screenshot '" + shot + "'", errors);
+    ASSERT_EQ(status, 0) << errors;
     EXPECT_NE(errors.find("desktop: window"), std::string::npos) << "ran in a window, not headless:\n" << errors;
 
     engine::Image image;

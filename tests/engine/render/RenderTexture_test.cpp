@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 using namespace engine;
@@ -236,6 +238,10 @@ TEST_F(RenderTextureTest, ClearAndSaveWriteTheTextureUprightAsPNG)
     rt->drawNode(top);
     rt->end();
     ASSERT_TRUE(rt->saveToFile("still.png"));
+    // A picture saved in the writable folder is the player's own, as the settings are.
+    struct stat st;
+    ASSERT_EQ(::stat(h().dataDir().file("still.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     Image image;
     ASSERT_TRUE(image.initWithFile(h().dataDir().file("still.png")));

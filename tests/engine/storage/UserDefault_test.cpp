@@ -2,6 +2,7 @@
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/Plist.h"
 #include "engine/storage/UserDefault.h"
+#include "tests/engine/storage/StorageTestUtil.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -210,14 +211,15 @@ TEST_F(UserDefaultTest, FailedFlushKeepsTheOldFileAndStaysDirty)
     ASSERT_TRUE(store()->flush());
     std::string before = data.read("UserDefault.plist");
 
-    std::filesystem::create_directory(settingsFile() + ".tmp");
     store()->setIntegerForKey("Progression", 3);
-    EXPECT_FALSE(store()->flush());
+    {
+        storagetest::FileSizeLimit diskFull(8);
+        EXPECT_FALSE(store()->flush());
+    }
     EXPECT_TRUE(store()->isDirty());
     EXPECT_EQ(data.read("UserDefault.plist"), before);
     EXPECT_GE(countLog("UserDefault"), 1);
 
-    std::filesystem::remove(settingsFile() + ".tmp");
     EXPECT_TRUE(store()->flush());
     EXPECT_EQ(reopen()->getIntegerForKey("Progression"), 3);
 }
@@ -283,6 +285,78 @@ TEST_F(UserDefaultTest, ReadsTheWritableFolderSetBeforeFirstUse)
     UserDefault::destroyInstance();
     engine::FileUtils::getInstance()->setWritablePath(data.path());
     EXPECT_EQ(store()->getStringForKey("where"), "first");
+}
+
+// A relative data folder (`--data-dir save`): the store must be found again
+// at the next launch, not searched for among the assets and moved aside.
+TEST_F(UserDefaultTest, ARelativeDataFolderKeepsTheSettingsAcrossLaunches)
+{
+    TempDir assets;
+    engine::FileUtils::getInstance()->setResourceRoot(assets.path());
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(data.path());
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE(launch);
+        UserDefault::destroyInstance();
+        engine::FileUtils::getInstance()->setWritablePath("save");
+        UserDefault* s = store();
+        EXPECT_EQ(s->getFilePath(), data.path() + "save/UserDefault.plist");
+        EXPECT_EQ(s->getIntegerForKey("chooseSceneCounter"), launch - 1);
+        s->setIntegerForKey("chooseSceneCounter", launch);
+        EXPECT_TRUE(s->flush());
+    }
+    UserDefault::destroyInstance();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(countLog("damaged"), 0);
+    EXPECT_FALSE(exists("save/UserDefault.plist.damaged-1"));
+}
+
+TEST_F(UserDefaultTest, AnOversizedFileIsMovedAsideNotRead)
+{
+    for (off_t size : {static_cast<off_t>(engine::FileUtils::maxReadSize(engine::FileKind::Settings)) + 1,
+                       off_t{4} << 30}) {
+        SCOPED_TRACE(size);
+        UserDefault::destroyInstance();
+        logLines.clear();
+        ASSERT_TRUE(storagetest::makeSparseFile(settingsFile(), size));
+        UserDefault* s = store();
+        EXPECT_TRUE(s->values().empty());
+        ASSERT_EQ(countLog("too large"), 1);
+        EXPECT_FALSE(exists("UserDefault.plist"));
+        s->setBoolForKey("introSequenceDone", true);
+        EXPECT_TRUE(s->flush());
+        EXPECT_TRUE(reopen()->getBoolForKey("introSequenceDone"));
+        std::filesystem::remove(settingsFile());
+    }
+    EXPECT_TRUE(exists("UserDefault.plist.damaged-1"));
+    EXPECT_TRUE(exists("UserDefault.plist.damaged-2"));
+}
+
+TEST_F(UserDefaultTest, TheFileIsReadableByItsOwnerOnly)
+{
+    store()->setIntegerForKey("Progression", 1);
+    ASSERT_TRUE(store()->flush());
+    EXPECT_EQ(storagetest::permissionsOf(settingsFile()), 0600u);
+}
+
+// Saves go on when the settings' place is taken during the run, or when an
+// earlier run left its temporary behind as a folder or a link.
+TEST_F(UserDefaultTest, SavesSurviveWhatTakesTheFilesPlace)
+{
+    TempDir elsewhere;
+    const std::string victim = elsewhere.write("victim", "untouched");
+    std::filesystem::create_directory(settingsFile() + ".tmp");
+    std::filesystem::create_symlink(victim, settingsFile() + ".tmp-1");
+    store()->setIntegerForKey("Progression", 1);
+    ASSERT_TRUE(store()->flush());
+
+    std::filesystem::remove(settingsFile());
+    std::filesystem::create_directory(settingsFile());
+    store()->setIntegerForKey("Progression", 2);
+    EXPECT_TRUE(store()->flush());
+    EXPECT_TRUE(exists("UserDefault.plist.damaged-1"));
+    EXPECT_EQ(reopen()->getIntegerForKey("Progression"), 2);
+    EXPECT_EQ(elsewhere.read("victim"), "untouched");
 }
 
 } // namespace

@@ -1,15 +1,21 @@
 package com.toytown.engine;
 
+import android.app.Activity;
 import com.toytown.test.Recorder;
 
 /**
  * Stand-in of the engine's Android activity: links, installed-app queries,
- * the package name and the ad network's start. Answers come from the
- * Recorder ("EngineActivity.canOpenURL" = "true"/"false",
- * "EngineActivity.getPackageName" = the name).
+ * the package name and the ad network's start. Shaped as the real one is,
+ * a subclass of the platform's activity, so a static method that clashes
+ * with an inherited instance method fails to compile here as it would in
+ * the app. Answers come from the Recorder ("EngineActivity.canOpenURL" =
+ * "true"/"false", "Activity.getPackageName" = the name).
  */
-public final class EngineActivity {
-    private EngineActivity() {}
+public class EngineActivity extends Activity {
+    /** The running activity, as the real one keeps itself at creation. */
+    private static EngineActivity current = new EngineActivity();
+
+    public EngineActivity() {}
 
     public static void setupAdmob(String appId) {
         Recorder.call("EngineActivity", "setupAdmob", appId);
@@ -34,8 +40,9 @@ public final class EngineActivity {
         reporter.join();
     }
 
-    public static String getPackageName() {
-        Recorder.call("EngineActivity", "getPackageName");
-        return Recorder.answer("EngineActivity.getPackageName", "");
+    /** The package name for the game: the running activity's own. */
+    public static String getAppPackageName() {
+        Recorder.call("EngineActivity", "getAppPackageName");
+        return current.getPackageName();
     }
 }

@@ -91,11 +91,11 @@ TEST_F(DesktopJavaTest, AnswersWhatWasSetAndDefaultsOtherwise)
     EXPECT_EQ(JavaBridge::callStaticBooleanMethod(kActivity, "canOpenURL", canOpen, {"com.other.app"}),
               std::optional<bool>(false));
     stand.setBooleanAnswer("EngineActivity.canOpenURL", true);
-    stand.setStringAnswer("EngineActivity.getPackageName", "com.toytown.clinic");
+    stand.setStringAnswer("EngineActivity.getAppPackageName", "com.toytown.clinic");
     stand.setIntAnswer("AnalyticXBridge.Bridge", 3);
     EXPECT_EQ(JavaBridge::callStaticBooleanMethod(kActivity, "canOpenURL", canOpen, {"com.other.app"}),
               std::optional<bool>(true));
-    EXPECT_EQ(JavaBridge::callStaticStringMethod(kActivity, "getPackageName", "()Ljava/lang/String;"),
+    EXPECT_EQ(JavaBridge::callStaticStringMethod(kActivity, "getAppPackageName", "()Ljava/lang/String;"),
               "com.toytown.clinic");
     EXPECT_EQ(JavaBridge::callStaticStringMethod(kActivity, "getVersion", "()Ljava/lang/String;"), "");
     EXPECT_EQ(JavaBridge::callStaticIntMethod("com/tesmar/AnalyticX/AnalyticXBridge", "Bridge",

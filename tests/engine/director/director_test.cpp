@@ -1,5 +1,12 @@
+#include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
+#include "engine/director/Services.h"
 #include "engine/director/TransitionFade.h"
+#include "engine/events/NotificationCenter.h"
+#include "engine/nodes/Image.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/nodes/TextureCache.h"
+#include "engine/storage/UserDefault.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Scene.h"
@@ -7,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,6 +100,28 @@ INSTANTIATE_TEST_SUITE_P(
         // taller frame: the width is cropped
         PolicyCase{{640, 1280}, {320, 568}, 2.25352f, {284, 568}, {18, 0}}));
 
+// A frame without area would make the scale 0 and every size infinite.
+TEST_F(EngineTest, AFrameWithoutAreaIsRefusedAndTheFrameKept)
+{
+    Director* director = Director::getInstance();
+    director->setFrameSize(Size(640, 1136));
+    director->setDesignResolutionSize(320, 568, ResolutionPolicy::NoBorder);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (Size frame : {Size(0, 1136), Size(640, 0), Size(0, 0), Size(-640, 1136), Size(0.5f, 1136), Size(inf, 1136),
+                       Size(std::nanf(""), 1136)}) {
+        SCOPED_TRACE(std::to_string(frame.width) + "x" + std::to_string(frame.height));
+        h().clearLog();
+        director->setFrameSize(frame);
+        EXPECT_EQ(director->getFrameSize().width, 640);
+        EXPECT_EQ(director->getFrameSize().height, 1136);
+        EXPECT_FLOAT_EQ(director->getScaleX(), 2.0f);
+        EXPECT_EQ(h().countLog("refused"), 1);
+    }
+    director->setFrameSize(Size(1, 1));   // the smallest frame is taken
+    EXPECT_EQ(director->getFrameSize().width, 1);
+    EXPECT_TRUE(std::isfinite(director->getVisibleSize().width));
+}
+
 TEST_F(LifecycleTest, ReplaceSceneSwapsAtTheNextFrameInLifecycleOrder)
 {
     bool oldDestroyed = false;
@@ -135,6 +167,89 @@ TEST_F(LifecycleTest, FadeRunsTheLifecycleInOrderAndHoldsTheRunningSlot)
     EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
     h().frame();
     EXPECT_TRUE(oldDestroyed);
+}
+
+// While the game is in the background the director is stopped and no swap
+// happens; a second change then displaces the first. The displaced scene
+// (and a fade's incoming scene) must end what its set-up started and be
+// freed, and nothing it registered may be reached afterwards.
+class DisplacedSceneTest : public LifecycleTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DisplacedSceneTest, APendingSceneDisplacedBeforeItRanIsCleanedUpAndFreed)
+{
+    const bool throughFade = GetParam();
+    Director* director = Director::getInstance();
+    director->runWithScene(JournalScene::create(&journal, "A"));
+    h().frame();
+    director->stopAnimation();
+    journal.clear();
+
+    bool droppedDestroyed = false;
+    bool timerRan = false;
+    Scene* dropped = JournalScene::create(&journal, "B", &droppedDestroyed);
+    dropped->scheduleOnce([&](float) { timerRan = true; }, 0.1f, "set-up timer");
+    NotificationCenter::getInstance()->addObserver(dropped, "PING", [this](engine::Ref*) { journal.push_back("B.PING"); });
+    director->replaceScene(throughFade ? TransitionFade::create(0.5f, dropped) : dropped);
+    dropped = nullptr;
+
+    Scene* winner = JournalScene::create(&journal, "C");
+    director->replaceScene(throughFade ? TransitionFade::create(0.5f, winner) : winner);
+    EXPECT_EQ(journal, (std::vector<std::string>{"B.cleanup"}));
+    AutoreleasePool::current().clear();
+    EXPECT_TRUE(droppedDestroyed);
+    NotificationCenter::getInstance()->postNotification("PING");
+
+    director->startAnimation();
+    h().advance(1.0);
+    EXPECT_EQ(director->getRunningScene(), winner);
+    EXPECT_FALSE(timerRan);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "B.PING"), 0);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "C.onEnterTransitionDidFinish"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndFaded, DisplacedSceneTest, ::testing::Bool());
+
+TEST_F(LifecycleTest, ReplacingThePendingSceneWithItselfOrItsFadeKeepsIt)
+{
+    Director* director = Director::getInstance();
+    director->runWithScene(JournalScene::create(&journal, "A"));
+    h().frame();
+    journal.clear();
+    Scene* b = JournalScene::create(&journal, "B");
+    director->replaceScene(b);
+    director->replaceScene(b);
+    director->replaceScene(TransitionFade::create(0.2f, b));
+    EXPECT_TRUE(journal.empty());
+    h().advance(0.5);
+    EXPECT_EQ(director->getRunningScene(), b);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "B.cleanup"), 0);
+}
+
+// The one shutdown the hosts and the tests share: the running scene ends
+// through its exit and clean-up, unsaved settings reach the file, and no
+// engine object outlives it.
+TEST_F(LifecycleTest, ShutdownEndsTheSceneSavesTheSettingsAndLeavesNoEngineObject)
+{
+    const std::int64_t before = Ref::liveCount();
+    Scene* scene = JournalScene::create(&journal, "A");
+    std::vector<std::uint8_t> rgba(16 * 16 * 4, 255), png;
+    ASSERT_TRUE(Image::encodePNG(16, 16, rgba.data(), png));
+    Texture2D* texture = TextureCache::getInstance()->addImageFromBytes("swatch", png.data(), png.size());
+    ASSERT_NE(texture, nullptr);
+    scene->addChild(Sprite::createWithTexture(texture));
+    NotificationCenter::getInstance()->addObserver(scene, "PING", [](Ref*) {});
+    h().runScene(scene);
+    UserDefault::getInstance()->setIntegerForKey("Progression", 4);
+    const std::string settings = UserDefault::getInstance()->getFilePath();
+    journal.clear();
+
+    shutdownServices();
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.onExitTransitionDidStart", "A.onExit", "A.cleanup"}));
+    EXPECT_EQ(Ref::liveCount(), before);
+    EXPECT_EQ(Director::getInstanceIfExists(), nullptr);
+    EXPECT_NE(h().dataDir().read("UserDefault.plist").find("Progression"), std::string::npos) << settings;
+    EXPECT_EQ(NotificationCenter::getInstance()->observerCount("PING"), 0u);
+    shutdownServices();   // twice is harmless
 }
 
 TEST_F(EngineTest, TheFadeColourCoversTheMiddleOfTheTransition)

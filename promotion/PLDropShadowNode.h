@@ -1,0 +1,54 @@
+#pragma once
+// A text label with a shadow copy of itself one point right of and one
+// point below it, drawn behind it in the shadow colour. The offset given
+// at creation is kept (getShadowOffset) but the shadow always sits at
+// (1, -1) from the label.
+
+#include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+#include "engine/nodes/Label.h"
+#include "engine/nodes/Node.h"
+
+#include <optional>
+#include <string>
+
+class PLDropShadowNode : public engine::Node {
+public:
+    static PLDropShadowNode* create(const std::string& text, const std::string& fontName, float fontSize,
+                                    const engine::Vec2& offset, const engine::Color3B& color,
+                                    const engine::Color3B& shadowColor);
+    bool init(const std::string& text, const std::string& fontName, float fontSize, const engine::Vec2& offset,
+              const engine::Color3B& color, const engine::Color3B& shadowColor);
+    const char* getDescription() const override { return "PLDropShadowNode"; }
+
+    engine::Label* getLabel() const { return _label; }
+    engine::Label* getShadowLabel() const { return _shadowLabel; }
+    const std::string& getString() const { return _text; }
+    void setString(const std::string& text);
+    void setShadowColor(const engine::Color3B& color);
+    const engine::Vec2& getShadowOffset() const { return _shadowOffset; }
+    engine::TextHAlignment getHorizontalAlignment() const { return _hAlign.value_or(engine::TextHAlignment::Center); }
+    void setHorizontalAlignment(engine::TextHAlignment align);
+    engine::TextVAlignment getVerticalAlignment() const { return _vAlign.value_or(engine::TextVAlignment::Top); }
+    void setVerticalAlignment(engine::TextVAlignment align);
+    const engine::Size& getDimensions() const { return _dimensions; }
+    void setDimensions(const engine::Size& dimensions);
+    float getFontSize() const { return _fontSize.value_or(0); }
+    void setFontSize(float size);
+
+    void createShadowLabel();
+
+private:
+    PLDropShadowNode() = default;
+
+    engine::Label* _label = nullptr;         // child
+    engine::Label* _shadowLabel = nullptr;   // child
+    std::string _text;
+    engine::Vec2 _shadowOffset;
+    engine::Color3B _shadowColor{0, 0, 0};
+    engine::Size _dimensions;
+    bool _dimensionsSet = false;
+    std::optional<engine::TextHAlignment> _hAlign;
+    std::optional<engine::TextVAlignment> _vAlign;
+    std::optional<float> _fontSize;
+};

@@ -1,0 +1,71 @@
+// --autoplay with the real binary: the whole game by touches found in the
+// tree, a progress line a stop, status 0; a step not done names the stop
+// and the step and ends the run with status 1.
+
+#include "tests/support/RunToytown.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using testsupport::runToytown;
+
+namespace {
+
+void expectEveryStop(const std::string& out)
+{
+    std::size_t at = 0;
+    for (int stop = 1; stop <= 8; ++stop) {
+        const std::string line = "autoplay: stop " + std::to_string(stop) + " (Level" + std::to_string(stop) + ") done at ";
+        const std::size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "stop " << stop << " missing or out of order:\n" << out;
+        at = found + line.size();
+    }
+    EXPECT_NE(out.find("autoplay: all 8 stops played in ", at), std::string::npos) << out;
+}
+
+TEST(AutoplayTest, PlaysTheTitleTheMapAndEveryStopThenEndsWithStatusZero)
+{
+    testsupport::TempDir data;
+    const std::string flags = "--headless --autoplay --seed 3 --data-dir " + data.path() + "save";
+    std::string out;
+    // A first visit: the map's introduction is dismissed and the map drives on after each stop.
+    ASSERT_EQ(runToytown(flags + " --trace", out), 0) << out;
+    expectEveryStop(out);
+    EXPECT_NE(out.find("scene entered Level8"), std::string::npos) << out;
+    EXPECT_EQ(out.find("autoplay: failed"), std::string::npos) << out;
+
+    // A later visit: no introduction, and stop 1 is opened by its button.
+    out.clear();
+    ASSERT_EQ(runToytown(flags, out), 0) << out;
+    expectEveryStop(out);
+}
+
+TEST(AutoplayTest, AStepNotDoneInItsTimeNamesTheStopAndTheStep)
+{
+    testsupport::TempDir data;
+    struct Case {
+        std::string flags;
+        std::vector<std::string> failure;   // in this order on the failure line
+    } cases[] = {
+        // The run ends before the player does (the eight stops take about 40 s).
+        {"--seconds 20",
+         {"autoplay: stop 1 (Level1) done", "\nautoplay: failed at stop ", " (Level", "), step \"",
+          "\": the run ended (--seconds) first\n"}},
+        // No title to find: the engine's demo scene instead of the game.
+        {"--demo", {"\nautoplay: failed at stop 1 (Level1), step \"wait for the title\": not done within 15 s\n"}},
+    };
+    for (const Case& c : cases) {
+        std::string out = "\n";
+        EXPECT_EQ(runToytown("--headless --autoplay --data-dir " + data.path() + " " + c.flags, out), 1) << out;
+        std::size_t at = 0;
+        for (const std::string& part : c.failure) {
+            at = out.find(part, at);
+            ASSERT_NE(at, std::string::npos) << c.flags << ": no \"" << part << "\" in\n" << out;
+        }
+    }
+}
+
+} // namespace
