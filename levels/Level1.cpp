@@ -26,6 +26,8 @@
 #include "widgets/PLSpineSprite.h"
 #include "widgets/PLTray.h"
 
+#include <algorithm>
+
 using namespace engine;
 
 namespace {
@@ -492,6 +494,18 @@ void Level1::xrayCode()
     if (Sprite* view = _renderTexture->getSprite()) view->setBlendFunc(BlendFunc::ALPHA_NON_PREMULTIPLIED);
     _renderTexture->begin();
     Renderer* renderer = _renderTexture->getRenderer();
+    // Only under the brush, now and a frame ago, can the view change.
+    const Rect brushBox = _brush->getBoundingBox();
+    Rect region = brushBox;
+    if (_lastBrushBox.size.width > 0) {
+        const float left = std::min(brushBox.origin.x, _lastBrushBox.origin.x);
+        const float bottom = std::min(brushBox.origin.y, _lastBrushBox.origin.y);
+        const float right = std::max(brushBox.origin.x + brushBox.size.width, _lastBrushBox.origin.x + _lastBrushBox.size.width);
+        const float top = std::max(brushBox.origin.y + brushBox.size.height, _lastBrushBox.origin.y + _lastBrushBox.size.height);
+        region = Rect(left, bottom, right - left, top - bottom);
+    }
+    _lastBrushBox = brushBox;
+    renderer->pushClipRect(Rect(region.origin.x - 1, region.origin.y - 1, region.size.width + 2, region.size.height + 2));
     _renderTexture->drawNode(_xrayPicture.get());
     if (_heart) _renderTexture->drawNode(_heart.get());
     // Alpha only: the picture wipes the alpha wherever it is opaque, then
@@ -504,6 +518,7 @@ void Level1::xrayCode()
     _xrayPicture->setBlendFunc(pictureBlend);
     _renderTexture->drawNode(_brush.get());
     renderer->setColorMask(ColorMask{});
+    renderer->popClipRect();
     _renderTexture->end();
 }
 
@@ -542,6 +557,7 @@ void Level1::hideXray()
         _renderTexture->clear(0, 0, 0, 0);
         _renderTexture->setVisible(false);
     }
+    _lastBrushBox = Rect();
     if (_brush) _brush->setVisible(false);
     if (_joystickHint)
         _joystickHint->runAction(Sequence::create({EaseExponentialOut::create(ScaleTo::create(0.4f, 0)), Hide::create()}));

@@ -117,6 +117,9 @@ private:
     engine::RefPtr<engine::Sprite> _xrayPicture;
     engine::RefPtr<engine::Sprite> _brush;
     engine::RefPtr<engine::Sprite> _heart;
+    // Where the brush drew the view's alpha last frame: the next render
+    // touches only that and the new place (the rest stays transparent).
+    engine::Rect _lastBrushBox;
     engine::Vec2 _xrayHome;
     engine::Vec2 _joystickDirection;
     bool _joystickHeld = false;

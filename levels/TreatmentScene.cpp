@@ -749,6 +749,12 @@ void TreatmentScene::doCelebrationSequence()
         scheduleOnce([this](float) { doCelebrationSequence(); }, kNextBurstDelay, "celebration");
 }
 
+void TreatmentScene::startCelebration()
+{
+    _celebrationCount = 0;
+    doCelebrationSequence();
+}
+
 void TreatmentScene::completeTask(int task) { completeTask(task, _sheet.happyReaction, _sheet.sadReturn); }
 
 void TreatmentScene::completeTask(int task, const std::string& happy, const std::string& sad)
@@ -772,8 +778,7 @@ void TreatmentScene::doEndSequence()
 {
     _idleAllowed = false;
     playEndAnimations();
-    _celebrationCount = 0;
-    doCelebrationSequence();
+    startCelebration();
     runAction(Sequence::create({DelayTime::create(_sheet.endDelay), CallFunc::create([this] {
                                     playEndChecklistEffect();
                                     if (_checklist) _checklist->showChecklist();

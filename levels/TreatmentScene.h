@@ -148,6 +148,8 @@ public:
     void doParticleExplosionShort(const engine::Vec2& point);
     void doChecklistCelebration();
     void doCelebrationSequence();
+    // The ten bursts of the end celebration, from the first.
+    void startCelebration();
     virtual void doEndSequence();
     void playEndChecklistEffect();
     // The tray star, the checklist button's jump after 0.75 s and the

@@ -110,9 +110,9 @@ TEST(HeadlessGameTest, SceneChangesWhileInTheBackgroundReachNoFreedScene)
         const char* script;
     };
     const Case cases[] = {
-        {"title, map, a level, next and home while away",
+        {"title, map, a level, and home twice while away",
          "4.0 tap 160 227\n7.0 tap 160 134\n19.0 tap 224 56\n22.0 tap 288 525\n24.0 background\n"
-         "24.5 tap 193 525\n25.0 tap 160 142\n26.0 foreground\n28.0 background\n29.0 foreground\n"},
+         "24.5 tap 193 525\n25.0 tap 193 525\n26.0 foreground\n28.0 background\n29.0 foreground\n"},
         {"two level buttons while away, then the cog and home",
          "4.0 tap 160 227\n7.0 tap 160 134\n18.0 background\n18.5 tap 224 56\n19.0 tap 224 56\n"
          "20.0 foreground\n22.0 tap 288 525\n24.0 tap 193 525\n"},
@@ -200,11 +200,13 @@ TEST(HeadlessGameTest, AChildPlayingAtRandomForFiveMinutesMeetsNoFault)
                                       testsupport::Capture::StdoutAndStderr);
         EXPECT_EQ(status, 0) << out.substr(out.size() > 20000 ? out.size() - 20000 : 0);
         EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos);
-        // Places reached: scene changes, and the more-games screen opening
-        // and closing over the title or the map (a child can spend minutes
-        // in it before finding its close button).
+        // Places reached: scene changes, the more-games screen opening and
+        // closing over the title or the map (a child can spend minutes in it
+        // before finding its close button), and tools taken from the teddy's
+        // tray (a child can spend minutes treating it).
         int placesReached = 0;
-        for (const char* mark : {"scene replace", "analytics PLCollectShown", "analytics PLCollectClosed"})
+        for (const char* mark : {"scene replace", "analytics PLCollectShown", "analytics PLCollectClosed",
+                                 "sound effect audio/kw_tray_click.mp3"})
             for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) ++placesReached;
         EXPECT_GE(placesReached, 5);
     }

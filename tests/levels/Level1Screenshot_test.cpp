@@ -14,6 +14,7 @@
 #include "hosts/common/Screenshots.h"
 #include "scenes/ChooseScene.h"
 #include "tests/support/LevelTest.h"
+#include "tests/support/ScreenCases.h"
 #include "tests/support/TeddyPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
@@ -30,22 +31,9 @@ using namespace testsupport::treatment;
 
 namespace {
 
-struct ScreenCase {
-    const char* name;
-    Size frame;
-    Size design;   // as the launch computes it for that frame
-};
-void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
-
 class Level1ScreenshotTest : public LevelTest, public ::testing::WithParamInterface<ScreenCase> {
 protected:
-    HarnessOptions options() const override
-    {
-        HarnessOptions o;
-        o.frame = GetParam().frame;
-        o.design = GetParam().design;
-        return o;
-    }
+    HarnessOptions options() const override { return optionsFor(GetParam()); }
 
     // Writes the moment's picture and checks its pieces: each lies on the
     // screen and hiding it changes at least `atLeast` of its box's pixels.
@@ -194,8 +182,7 @@ TEST_P(Level1ScreenshotTest, EveryMomentShowsItsPiecesOnTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Level1ScreenshotTest,
-                         ::testing::Values(ScreenCase{"640x1136", {640, 1136}, {320, 568}},
-                                           ScreenCase{"768x1024", {768, 1024}, {426, 568}}),
+                         ::testing::Values(kPhoneScreen, kTabletScreen),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) {
                              return std::string("s") + info.param.name;
                          });

@@ -12,7 +12,9 @@
 #include "engine/director/Director.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/input/TouchDispatcher.h"
+#include "engine/nodes/RenderTexture.h"
 #include "engine/nodes/Scene.h"
+#include "engine/nodes/Texture2D.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/skeleton/SkeletonAnimation.h"
@@ -470,6 +472,39 @@ TEST_F(Level1Test, TheXrayClosedEarlyLeavesTheHeartBrokenAndTheKnobKeepsToItsBan
     // Reopened, it finds the heart like the first time.
     teddy::letTheBearSettle(h());
     EXPECT_TRUE(teddy::treatHeart(h()));
+}
+
+TEST_F(Level1Test, TheXrayViewShowsThePictureOnlyUnderTheScreen)
+{
+    enterAndDismiss();
+    teddy::openXrayAndHoldKnob(h());
+    auto* view = dynamic_cast<RenderTexture*>(byName("x-ray view"));
+    ASSERT_NE(view, nullptr);
+    Node* base = byName("joystick");
+    Node* screen = tool(kXray);
+    // The alpha of the view at a world point (the view covers the screen).
+    auto alphaAt = [&](Vec2 p) {
+        const float scale = Director::getInstance()->getContentScaleFactor();
+        Texture2D* t = view->getTexture();
+        return static_cast<int>(t->pixelAt(static_cast<int>(p.x * scale), t->getPixelsHigh() - 1 - static_cast<int>(p.y * scale)) & 0xff);
+    };
+    for (int i = 0; i < 5; ++i) {
+        h().touchMove(0, worldPosition(base) + Vec2(0, -25));
+        h().frame();
+    }
+    const Vec2 first = worldPosition(screen);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(alphaAt(first), 255) << "the view shows under the screen";
+    EXPECT_EQ(alphaAt(first + Vec2(0, -150)), 0) << "and nowhere else";
+    // Steered away, the old place goes dark again.
+    for (int i = 0; i < 120; ++i) {
+        h().touchMove(0, worldPosition(base) + Vec2(0, -25));
+        h().frame();
+    }
+    EXPECT_LT(worldPosition(screen).y, first.y - 100);
+    EXPECT_EQ(alphaAt(first), 0);
+    EXPECT_EQ(alphaAt(worldPosition(screen)), 255);
+    h().touchUp(0, worldPosition(base));
 }
 
 TEST_F(Level1Test, TheEndComesOnceAfterTheLastToolIsBackAndNoTaskCompletesTwice)

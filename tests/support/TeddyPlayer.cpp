@@ -42,6 +42,7 @@ void letTheBearSettle(EngineHarness& h) { h.advance(2.6); }
 
 bool treatEye(EngineHarness& h)
 {
+    if (taskDone(kEye)) return true;
     Node* socket = firstInjury(kMissingEyeTag);
     if (!socket) return taskDone(kEye);
     Node* eye = tool(kEye);
@@ -108,6 +109,7 @@ bool treatTears(EngineHarness& h, Sewing first, Sewing second)
 
 bool treatStains(EngineHarness& h)
 {
+    if (taskDone(kSponge)) return true;
     for (int tag : {kBottomStainTag, kHeadStainTag}) {
         Node* stain = firstInjury(tag);
         if (!stain || !stain->isVisible()) continue;
@@ -173,6 +175,7 @@ bool heartInView(Vec2& at)
 
 bool treatHeart(EngineHarness& h)
 {
+    if (taskDone(kXray)) return true;
     openXrayAndHoldKnob(h);
     Node* base = byName("joystick");
     Node* screen = tool(kXray);
@@ -197,6 +200,37 @@ bool treatHeart(EngineHarness& h)
     lift(h, worldPosition(base));
     h.advance(3.6);
     return taskDone(kXray);
+}
+
+void finishWhatIsOpen(EngineHarness& h)
+{
+    const Size visible = Director::getInstance()->getVisibleSize();
+    if (Node* border = byName("menu tray"); border && border->isVisible()) {
+        tapNode(h, border->getChildByTag(54564)->getChildByTag(1));
+        h.advance(0.8);
+    }
+    if (Node* magnifier = byName("magnifier"); magnifier && magnifier->isVisible()) {
+        Node* tear = magnifier->getChildByTag(kMagnifierTearTag);
+        auto sewn = [&] {
+            int n = 0;
+            for (int i = 1; i <= 5; ++i) n += tear->getChildByTag(i)->getOpacity() == 255 ? 1 : 0;
+            return n;
+        };
+        for (int i = 0; i < 6 && sewn() < 5; ++i) sewByTaps(h);
+        pullThread(h);
+        h.advance(1.3);
+    }
+    if (Node* base = byName("joystick"); base && worldPosition(base).x < visible.width) {
+        if (Node* arm = byPicture("Tools/kw_xray_close_arm_btn.png")) tapNode(h, arm->getParent());
+        h.advance(0.8);
+    }
+    if (Node* eye = tool(kEye); eye && isShown(eye) && eye->getScale() > 0.5f && worldPosition(eye).y < visible.height) {
+        for (int i = 0; i < 3 && !taskDone(kEye); ++i) {
+            tapNode(h, eye);
+            h.advance(0.2);
+        }
+        h.advance(0.5);
+    }
 }
 
 bool closeChecklistAndGoOn(EngineHarness& h)

@@ -38,6 +38,11 @@ bool treatHeart(EngineHarness& h);
 // Opens the x-ray and holds the joystick (finger 0 stays down).
 void openXrayAndHoldKnob(EngineHarness& h);
 
+// Whatever the child left open, closed the way a child would: a patch
+// chosen from an open menu tray, the open tear sewn, the x-ray view
+// closed, a fitted eye pressed in.
+void finishWhatIsOpen(EngineHarness& h);
+
 // All five, then the end: the checklist (closed by its continue button)
 // and the next button. True when the map's fade has started.
 bool playToTheEnd(EngineHarness& h);

@@ -46,11 +46,7 @@ std::vector<Node*> allByTag(int tag, Node* root)
     return collect(root, [tag](Node* n) { return n->getTag() == tag; });
 }
 
-Node* byName(const std::string& name, Node* root)
-{
-    auto found = collect(root, [&](Node* n) { return n->getName() == name; });
-    return found.empty() ? nullptr : found.front();
-}
+Node* byName(const std::string& name, Node* root) { return nodeNamed(rootOr(root), name); }
 
 std::vector<Node*> allByPicture(const std::string& picture, Node* root)
 {
@@ -87,13 +83,10 @@ Node* byClass(const std::string& description, Node* root)
 
 bool isShown(const Node* node)
 {
-    if (!node) return false;
-    Scene* scene = Director::getInstance()->getRunningScene();
-    for (const Node* n = node; n; n = n->getParent()) {
-        if (!n->isVisible()) return false;
-        if (n == scene) return true;
-    }
-    return false;
+    if (!shownOnScreen(node)) return false;
+    const Node* root = node;
+    while (root->getParent()) root = root->getParent();
+    return root == Director::getInstance()->getRunningScene();
 }
 
 Rect worldBox(const Node* node)
@@ -107,12 +100,6 @@ Rect worldBox(const Node* node)
         return parent ? parent->nodeToWorldTransform().applyToRect(box) : box;
     }
     return node->nodeToWorldTransform().applyToRect(Rect(0, 0, size.width, size.height));
-}
-
-Vec2 worldCentre(const Node* node)
-{
-    const Rect box = worldBox(node);
-    return Vec2(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2);
 }
 
 Vec2 worldPosition(const Node* node)

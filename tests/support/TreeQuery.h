@@ -9,6 +9,7 @@
 // that sheet frame or the whole of that file's texture.
 
 #include "engine/base/Geometry.h"
+#include "tests/support/NodeSearch.h"
 
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ namespace testsupport {
 class EngineHarness;
 
 std::vector<engine::Node*> allByTag(int tag, engine::Node* root = nullptr);
+// nodeNamed() from the running scene (a bare name or a path of names).
 engine::Node* byName(const std::string& name, engine::Node* root = nullptr);
 std::vector<engine::Node*> allByPicture(const std::string& picture, engine::Node* root = nullptr);
 engine::Node* byPicture(const std::string& picture, engine::Node* root = nullptr);
@@ -29,12 +31,11 @@ engine::Node* byPicture(const std::string& picture, engine::Node* root = nullptr
 engine::Node* byClass(const std::string& description, engine::Node* root = nullptr);
 std::vector<engine::Node*> allByClass(const std::string& description, engine::Node* root = nullptr);
 
-// The node and every ancestor visible, and the node inside the running scene.
+// Shown on screen (shownOnScreen) and inside the running scene.
 bool isShown(const engine::Node* node);
 // The node's content box in world points (a node without a size, such as
-// a skeleton, by its bounding box), and its centre.
+// a skeleton, by its bounding box); its centre is worldCentre().
 engine::Rect worldBox(const engine::Node* node);
-engine::Vec2 worldCentre(const engine::Node* node);
 // Where the node stands (its position through its parent), world points.
 engine::Vec2 worldPosition(const engine::Node* node);
 
