@@ -12,6 +12,7 @@
 #include "tests/support/LevelTest.h"
 #include "tests/support/MomentShots.h"
 #include "tests/support/RobotPlayer.h"
+#include "tests/support/ScreenCases.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
 
@@ -26,22 +27,9 @@ using namespace testsupport::robot;
 
 namespace {
 
-struct ScreenCase {
-    const char* name;
-    Size frame;
-    Size design;   // as the launch computes it for that frame
-};
-void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
-
 class Level4ScreenshotTest : public LevelTest, public ::testing::WithParamInterface<ScreenCase> {
 protected:
-    HarnessOptions options() const override
-    {
-        HarnessOptions o;
-        o.frame = GetParam().frame;
-        o.design = GetParam().design;
-        return o;
-    }
+    HarnessOptions options() const override { return optionsFor(GetParam()); }
     void shoot(const std::string& moment, const Pieces& pieces, double atLeast = 0.2)
     {
         shootMoment("level4_" + moment + "_" + GetParam().name, pieces, atLeast);
@@ -120,8 +108,7 @@ TEST_P(Level4ScreenshotTest, TheRobotsOwnMomentsShowTheirPiecesOnTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Level4ScreenshotTest,
-                         ::testing::Values(ScreenCase{"640x1136", {640, 1136}, {320, 568}},
-                                           ScreenCase{"768x1024", {768, 1024}, {426, 568}}),
+                         ::testing::Values(kPhoneScreen, kTabletScreen),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) {
                              return std::string("s") + info.param.name;
                          });

@@ -22,6 +22,7 @@
 #include "tests/support/TeddyPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
+#include "levels/Level4.h"
 #include "widgets/PLSpineSprite.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,7 @@ protected:
         Scene* s = Director::getInstance()->getRunningScene();
         return s && !s->isTransition() && dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag));
     }
+    void checkSettled(int gesture);
     SkeletonAnimation* robotSkeleton() const { return dynamic_cast<SkeletonAnimation*>(patient()); }
 };
 
@@ -588,6 +590,25 @@ TEST_F(Level4Test, TwentyPlaysOfStopFourLeaveTheLiveCountWhereItWas)
     EXPECT_EQ(Ref::liveCount(), before);
 }
 
+// What must hold once no finger is down and the level has had time to settle.
+void Level4Test::checkSettled(int gesture)
+{
+    h().advance(1.5);
+    auto* level = dynamic_cast<Level4*>(harness->runningScene()->getChildByTag(TreatmentScene::kLayerTag));
+    ASSERT_NE(level, nullptr);
+    static const std::set<int> kModes = {0, TreatmentScene::kModeNone, TreatmentScene::kModePatchMenu,
+                                         Level4::kModeArmSwap};
+    EXPECT_TRUE(kModes.count(level->getMode())) << gesture << ": mode " << level->getMode();
+    if (level->getMode() != TreatmentScene::kModeNone) return;
+    EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << gesture << ": a loop plays on";
+    for (int tag = 1; tag <= 5; ++tag) {
+        Node* t = tool(tag);
+        EXPECT_FALSE(isShown(t) && t->getScale() > 0.01f && worldBox(t).intersectsRect(Rect(0, 0, W(), 568)))
+            << gesture << ": tool " << tag << " left on screen";
+    }
+    EXPECT_FALSE(isShown(tool(kBrokenArmTag)) || isShown(tool(kMendedArmTag))) << gesture << ": an arm left out";
+}
+
 TEST_F(Level4Test, AChildsRandomPlayNeverLocksTheLevel)
 {
     engine::seedRandom(4);
@@ -632,6 +653,7 @@ TEST_F(Level4Test, AChildsRandomPlayNeverLocksTheLevel)
             app.applicationWillEnterForeground();
         }
         ASSERT_EQ(runningSceneName(), "Level4") << gesture;
+        if (gesture % 25 == 24) checkSettled(gesture);
     }
     EXPECT_GT(played("kw_tray_click.mp3"), 50u) << "the child took tools";
     // Whatever the child left, the level can still be finished by touches.
