@@ -38,14 +38,7 @@ protected:
 
 TEST_P(Level4ScreenshotTest, TheRobotsOwnMomentsShowTheirPiecesOnTheScreen)
 {
-    UserDefault::getInstance()->setBoolForKey("introSequenceDone", true);
-    UserDefault::getInstance()->setIntegerForKey("Progression", 4);
-    UserDefault::getInstance()->setIntegerForKey("AmbulancePosition", 10);
-    h().runScene(ChooseScene::scene());
-    h().advance(0.6);
-    tapNode(h(), byPicture("kw_map_btn_4.png"));
-    ASSERT_TRUE(waitForScene("Level4", 4));
-    h().advance(0.1);
+    ASSERT_TRUE(enterStopFromTheMap(4, 10));
     ASSERT_TRUE(dismissDiagnosis(h()));
     h().advance(0.5);
 

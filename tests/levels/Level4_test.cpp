@@ -53,19 +53,8 @@ class Level4Test : public LevelTest {
 protected:
     static UserDefault* store() { return UserDefault::getInstance(); }
 
-    // The map on a visit after its introduction, then stop 4's button.
-    void enterFromTheMap()
-    {
-        store()->setBoolForKey("introSequenceDone", true);
-        store()->setIntegerForKey("Progression", 4);
-        store()->setIntegerForKey("AmbulancePosition", 10);
-        if (!Director::getInstance()->getRunningScene()) h().runScene(ChooseScene::scene());
-        else Director::getInstance()->replaceScene(ChooseScene::scene());
-        h().advance(0.6);
-        tapNode(h(), byPicture("kw_map_btn_4.png"));
-        ASSERT_TRUE(waitForScene("Level4", 4));
-        h().advance(0.1);
-    }
+    // Stop 4 stands at point 10 of the road.
+    void enterFromTheMap() { ASSERT_TRUE(enterStopFromTheMap(4, 10)); }
     void enterAndDismiss()
     {
         enterFromTheMap();
