@@ -11,6 +11,7 @@
 #include "engine/nodes/Sprite.h"
 
 #include <ctime>
+#include <limits>
 
 using namespace engine;
 
@@ -143,3 +144,5 @@ int PLUtil::randomInt(int a, int b)
     // The process generator, so a seeded run (--seed) draws the same numbers.
     return engine::randomInt(a, b);
 }
+
+int PLUtil::nextCount(int count) { return count < std::numeric_limits<int>::max() ? count + 1 : count; }

@@ -66,4 +66,7 @@ public:
     // a when a >= b; otherwise uniform in [a, b] from the process random
     // generator (engine::randomInt), which --seed seeds.
     static int randomInt(int a, int b);
+
+    // count + 1, but a stored counter already at the largest int stays there.
+    static int nextCount(int count);
 };

@@ -25,6 +25,7 @@ static_assert(PLParentalGate::kValidDirection == PLSwipe::kDirectionDown, "the g
 namespace {
 PLParentalGate* gGate = nullptr;
 constexpr const char* kTimeoutKey = "PLParentalGate.timeout";
+constexpr const char* kSettleKey = "PLParentalGate.settle";
 
 void subscribe(PLParentalGate* gate)
 {
@@ -95,6 +96,7 @@ bool PLParentalGate::init()
     _container = LayerColor::create(Color4B(0, 0, 0, 0));
     addChild(_container, kContainerZ);
     _backdrop = LayerColor::create(Color4B(0, 0, 0, 0), _visibleSize.width, _visibleSize.height);
+    _backdrop->setPosition(_visibleOrigin);
     _container->addChild(_backdrop, kBackdropZ);
 
     Sprite* instruction = Sprite::create(kInstructionPicture);
@@ -195,7 +197,9 @@ void PLParentalGate::show()
         return;
     }
     _showing = true;
+    _settled = false;
     resetFingers();
+    if (_backdrop) _backdrop->setOpacity(kBackdropDimOpacity);
     if (_instruction) {
         _instruction->stopAllActions();
         placeInstruction();
@@ -208,6 +212,7 @@ void PLParentalGate::show()
             cancelPrompt();
         },
         kPromptTimeout, kTimeoutKey);
+    scheduleOnce([this](float) { _settled = true; }, kPromptSettleTime, kSettleKey);
     log("PLParentalGate::show - waiting for a two-finger swipe down (item %d)", _itemId);
     trace("dialog", "PLParentalGate prompt shown for item " + std::to_string(_itemId));
 }
@@ -218,7 +223,9 @@ void PLParentalGate::closePrompt()
     _showing = false;
     resetFingers();
     unschedule(kTimeoutKey);
+    unschedule(kSettleKey);
     setTouchEnabled(false);
+    if (_backdrop) _backdrop->setOpacity(0);
     if (_instruction) _instruction->setVisible(false);
 }
 
@@ -265,10 +272,10 @@ void PLParentalGate::shakeInstruction()
     if (!_instruction) return;
     _instruction->stopAllActions();
     placeInstruction();
-    const Vec2 left(-20, 5), right(20, -5);
-    _instruction->runAction(Sequence::create({MoveBy::create(0.1f, left), MoveBy::create(0.1f, right),
-                                              MoveBy::create(0.1f, left), MoveBy::create(0.1f, right),
-                                              MoveBy::create(0.1f, left), MoveBy::create(0.1f, right)}));
+    // Three times left and back: 0.6 s, ending where it began.
+    const Vec2 left(-20, 5);
+    _instruction->runAction(
+        Repeat::create(Sequence::create({MoveBy::create(0.1f, left), MoveBy::create(0.1f, -left)}), 3));
 }
 
 void PLParentalGate::promptCanceled()
@@ -299,14 +306,13 @@ PLParentalGate::Finger* PLParentalGate::fingerFor(int touchId)
 bool PLParentalGate::onTouchBegan(Touch* touch)
 {
     if (!_showing) return false;
-    if (!_gestureActive) {
-        _gestureActive = true;
-        _gestureDirection = PLSwipe::kDirectionNone;
-        _gestureSwipes = 0;
-        _gestureCancelled = false;
-        _gestureMoved = false;
-        _gestureStartedOutside = !pictureContains(touch->getLocation());
+    if (!_gesture.active) {
+        _gesture = Gesture{};
+        _gesture.active = true;
+        _gesture.startedOutside = !pictureContains(touch->getLocation());
+        _gesture.startedEarly = !_settled;
     }
+    ++_gesture.fingers;
     for (auto& finger : _fingers) {
         if (finger->down) continue;
         finger->down = true;
@@ -334,7 +340,7 @@ void PLParentalGate::onTouchEnded(Touch* touch)
     const Vec2 travel = touch->getLocation() - finger->start;
     if (std::fabs(travel.x) >= PLSwipeGesture::kMinimumDistance ||
         std::fabs(travel.y) >= PLSwipeGesture::kMinimumDistance)
-        _gestureMoved = true;
+        _gesture.moved = true;
     finger->recogniser->onTouchEnded(touch->getLocation(), true);
     fingerLifted(*finger, false);
 }
@@ -352,10 +358,10 @@ void PLParentalGate::onTouchCancelled(Touch* touch)
 void PLParentalGate::fingerLifted(Finger& finger, bool cancelled)
 {
     finger.down = false;
-    if (cancelled) _gestureCancelled = true;
+    if (cancelled) _gesture.cancelled = true;
     if (finger.direction != PLSwipe::kDirectionNone) {
-        _gestureDirection |= finger.direction;
-        ++_gestureSwipes;
+        _gesture.direction |= finger.direction;
+        ++_gesture.swipes;
     }
     for (auto& other : _fingers)
         if (other->down) return;
@@ -364,15 +370,16 @@ void PLParentalGate::fingerLifted(Finger& finger, bool cancelled)
 
 void PLParentalGate::finishGesture()
 {
-    const int direction = _gestureDirection;
-    const int swipes = _gestureSwipes;
+    const Gesture gesture = _gesture;
+    _gesture = Gesture{};
     // A slow drag is neither a swipe nor a tap.
-    const bool tapOutside = swipes == 0 && !_gestureCancelled && !_gestureMoved && _gestureStartedOutside;
-    _gestureActive = false;
-    _gestureDirection = PLSwipe::kDirectionNone;
-    _gestureSwipes = 0;
-    if (swipes > 0) {
-        NotificationCenter::getInstance()->postNotification(PLEvents::kSwipeGesture, PLSwipe::create(direction, swipes));
+    const bool tapOutside = gesture.swipes == 0 && !gesture.cancelled && !gesture.moved && gesture.startedOutside &&
+                            !gesture.startedEarly;
+    if (gesture.swipes > 0) {
+        // A finger that rested makes it a swipe in no direction.
+        const int direction = gesture.swipes == gesture.fingers ? gesture.direction : PLSwipe::kDirectionNone;
+        NotificationCenter::getInstance()->postNotification(PLEvents::kSwipeGesture,
+                                                            PLSwipe::create(direction, gesture.fingers));
     } else if (tapOutside) {
         log("PLParentalGate: tap outside the prompt");
         cancelPrompt();
@@ -388,12 +395,7 @@ void PLParentalGate::resetFingers()
         finger->direction = PLSwipe::kDirectionNone;
         if (finger->recogniser) finger->recogniser->resetValues();
     }
-    _gestureActive = false;
-    _gestureDirection = PLSwipe::kDirectionNone;
-    _gestureSwipes = 0;
-    _gestureCancelled = false;
-    _gestureMoved = false;
-    _gestureStartedOutside = false;
+    _gesture = Gesture{};
 }
 
 void PLParentalGate::onExit()

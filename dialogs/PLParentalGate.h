@@ -11,14 +11,19 @@
 // last finger lifts, the swipe they made is posted as
 // "EVENT_SWIPE_GESTURE" with a PLSwipe record, which the gate itself
 // observes. Two fingers that both swiped down pass: the prompt closes and
-// the delegate is called once with the item id. Any other swipe shakes the
-// picture and the prompt stays. A tap (no finger travelled 40 points) that
-// starts outside the picture, 10 s without a valid swipe, or the gate
-// leaving the screen closes the prompt with promptCanceled(). A swipe event
-// while no prompt is open is checked and logged but grants nothing.
+// the delegate is called once with the item id. The swipe's number of
+// touches is the number of fingers that were down during the gesture, and
+// its direction is the one every finger swiped (none when a finger rested),
+// so two fingers swiping down beside a resting third do not pass. Any other
+// swipe shakes the picture and the prompt stays. A tap (no finger travelled
+// 40 points) that starts outside the picture, 10 s without a valid swipe, or
+// the gate leaving the screen closes the prompt with promptCanceled(); a tap
+// that began within kPromptSettleTime of show() (the second tap of a double
+// tap on the button that asked) does not. While the prompt shows, the screen
+// below it is dimmed.
 //
 // One gate for the process: created by the first sharedInstance(), kept
-// until destroyInstance() (hosts at exit, tests). It is attached to at most
+// until destroyInstance() (the game application at exit, tests). It is attached to at most
 // one layer at a time and goes with that layer's tree when the scene is
 // replaced; scenes re-attach it as they are set up. The delegate and the
 // parent layer are not owned.
@@ -28,6 +33,7 @@
 #include "engine/nodes/Layer.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 namespace engine {
@@ -52,6 +58,11 @@ public:
     // Ahead of every pop-up (the rate prompt takes -40000).
     static constexpr int kTouchPriority = -50000;
     static constexpr float kPromptTimeout = 10.0f;
+    // A touch that begins sooner after show() belongs to the taps that asked
+    // for the prompt (a double tap), not to an answer to it.
+    static constexpr float kPromptSettleTime = 0.5f;
+    // The backdrop's opacity while the prompt shows.
+    static constexpr std::uint8_t kBackdropDimOpacity = 150;
     static constexpr int kValidNumberOfTouches = 2;
     static constexpr int kValidDirection = 8;  // PLSwipe::kDirectionDown
     // Fingers read at once; more are taken but not read.
@@ -139,13 +150,19 @@ private:
     int _itemId = 0;
     PLParentalGateDelegate* _delegate = nullptr;  // not owned
     bool _showing = false;
+    bool _settled = false;  // kPromptSettleTime has passed since show()
 
     // The gesture from the first finger down to the last finger up.
+    struct Gesture {
+        int direction = 0;      // PLSwipe direction bits of the fingers that swiped
+        int fingers = 0;        // every finger that went down, read or not
+        int swipes = 0;         // fingers that swiped
+        bool active = false;
+        bool startedOutside = false;
+        bool startedEarly = false;  // before the prompt had settled
+        bool cancelled = false;
+        bool moved = false;     // a finger travelled a swipe's distance
+    };
     std::array<std::unique_ptr<Finger>, kMaxFingers> _fingers;
-    int _gestureDirection = 0;
-    int _gestureSwipes = 0;
-    bool _gestureStartedOutside = false;
-    bool _gestureCancelled = false;
-    bool _gestureMoved = false;  // a finger travelled a swipe's distance
-    bool _gestureActive = false;
+    Gesture _gesture;
 };

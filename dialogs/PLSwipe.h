@@ -1,9 +1,11 @@
 #pragma once
 // One recognised swipe, the object of "EVENT_SWIPE_GESTURE": which way the
-// fingers went and how many fingers took part.
+// fingers went and how many fingers were down during the gesture (those that
+// rested included).
 //
 // Directions are bits, so a swipe whose fingers went different ways carries
-// more than one bit and matches no single direction.
+// more than one bit and matches no single direction; one with a resting
+// finger carries none.
 
 #include "engine/base/Ref.h"
 

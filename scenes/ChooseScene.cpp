@@ -37,6 +37,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 using namespace engine;
 
@@ -59,6 +60,48 @@ constexpr Vec2 kRoad[ChooseScene::kPathPointCount] = {
     {0.39f, 0.33f}, {0.52f, 0.37f}, {0.64f, 0.36f}, {0.75f, 0.40f}, {0.66f, 0.47f}, {0.53f, 0.51f},
     {0.41f, 0.57f}, {0.27f, 0.56f}, {0.18f, 0.61f}, {0.28f, 0.68f}, {0.43f, 0.67f}, {0.58f, 0.67f},
     {0.72f, 0.68f}, {0.86f, 0.71f}, {0.75f, 0.78f}, {0.65f, 0.72f}, {0.55f, 0.76f}, {0.42f, 0.75f},
+};
+
+// The two fish are mirror images: one jumps to the right, the other to
+// the left. Each jump is a rise and a fall while the fish turns over.
+struct FishJump {
+    const char* picture;
+    int z;
+    Vec2 home;                  // fraction of the background
+    float fromAngle, toAngle, turnTime;
+    Vec2 rise, fall;            // in fish widths and heights
+    float riseTime, fallTime;
+};
+
+constexpr FishJump kFishJumps[2] = {
+    {"kw_map_fish_1.png", 3, {0.09f, 0.41f}, -90, 90, 1.15f, {1, 2}, {0.5f, -1.5f}, 0.75f, 0.4f},
+    {"kw_map_fish_2.png", 0, {0.90f, 0.49f}, 90, -90, 0.5f, {-1.2f, 1}, {-0.5f, -0.8f}, 0.3f, 0.2f},
+};
+
+// The trees a tap squashes; `squash` is the bounce's scale.
+struct TreeEntry {
+    const char* picture;
+    Vec2 at;                    // fraction of the background
+    float scale;
+    float squash;
+};
+
+constexpr TreeEntry kTrees[2] = {
+    {"kw_map_tree_1.png", {0.15f, 0.05f}, 1.0f, 1.0f},
+    {"kw_map_tree_2.png", {0.94f, 0.495f}, 0.75f, 0.75f},
+};
+
+// The ambulance picture faces left; the road runs right and left by turns.
+// Between the heights of two road points the road runs one way; above the
+// last row's point it runs that row's way to the end.
+struct RoadStretch {
+    int fromPoint;
+    int toPoint;                // -1: no upper end
+    bool rightward;             // going forward along the road means going right
+};
+
+constexpr RoadStretch kRoadStretches[] = {
+    {0, 3, false}, {3, 9, true}, {9, 14, false}, {14, 19, true}, {19, -1, false},
 };
 
 // One patient on the map. Button and preview positions are fractions of
@@ -137,6 +180,8 @@ ChooseScene::ChooseScene() = default;
 
 ChooseScene::~ChooseScene()
 {
+    // A map dropped before it ran never had its clean-up.
+    NotificationCenter::getInstance()->removeAllObservers(this);
     _locks.clear();
     _path.clear();
     _settingsMenu.reset();
@@ -182,17 +227,13 @@ MenuItem* ChooseScene::getPreview(int level) const
     return level >= 1 && level <= kLevelCount ? _previews[level - 1] : nullptr;
 }
 
-ParticleSystem* ChooseScene::getConfetti(int which) const
-{
-    return which == 1 ? _confetti1 : which == 2 ? _confetti2 : nullptr;
-}
-
 // Construction -------------------------------------------------------------------
 
 bool ChooseScene::init()
 {
     if (!Layer::init()) return false;
     setTag(kLayerTag);
+    setName("map");
     Director* director = Director::getInstance();
     _visibleSize = director->getVisibleSize();
     _visibleOrigin = director->getVisibleOrigin();
@@ -223,6 +264,7 @@ bool ChooseScene::init()
         _hand->setRotation(-135);
         _hand->setAnchorPoint(Vec2(0.45f, 1));
         _hand->setVisible(false);
+        _hand->setName("tutorialHand");
         addChild(_hand, kHandZ);
     }
 
@@ -239,6 +281,7 @@ bool ChooseScene::init()
     if (_ambulance && _background) {
         _ambulance->setScale(0.8f);
         _ambulance->setPosition(pathPoint(position));
+        _ambulance->setName("ambulance");
         _background->addChild(_ambulance, 1, position);
     } else {
         log("ChooseScene: no ambulance on the map");
@@ -263,10 +306,8 @@ bool ChooseScene::init()
         moveAmbulanceTo(stopOfLevel(preview));
 
     setTouchEnabled(true);
-    _fish1Interval = uniformBetween(3, 5);
-    _fish2Interval = uniformBetween(3, 5);
-    schedule([this](float) { fish1Jump(); }, _fish1Interval, "fish1Jump");
-    schedule([this](float) { fish2Jump(); }, _fish2Interval, "fish2Jump");
+    schedule([this](float) { fish1Jump(); }, uniformBetween(3, 5), "fish1Jump");
+    schedule([this](float) { fish2Jump(); }, uniformBetween(3, 5), "fish2Jump");
     scheduleUpdate();
 
     events->addObserver(this, PLEvents::kReplaceSceneCalled, [this](Ref*) { doCleanup(); });
@@ -310,6 +351,7 @@ void ChooseScene::buildScenery()
         return;
     }
     PLUtil::scaleImageForAndroid(_background);
+    _background->setName("background");
     Sprite* bg = _background;
     const Size bgSize = bg->getContentSize();
     auto at = [&bgSize](float x, float y) { return fractionOf(bgSize, Vec2(x, y)); };
@@ -320,6 +362,7 @@ void ChooseScene::buildScenery()
     _factory = addPicture(bg, "kw_map_factory.png", at(0.7f, 0.24f), 0);
     if (_factory) {
         _factory->setTag(kFactoryTag);
+        _factory->setName("factory");
         const Size factorySize = _factory->getContentSize();
         Sprite* chimney = addPicture(_factory, "kw_map_factory_chimney.png",
                                      fractionOf(factorySize, Vec2(0.675f, 0.25f)), -1, true);
@@ -339,38 +382,43 @@ void ChooseScene::buildScenery()
     _toyStoreMiddle = addPicture(bg, "kw_map_toy_store_middle.png", at(0.275f, 0.702f), 1, true);
     if (_toyStoreMiddle) {
         _toyStoreMiddle->setTag(kToyStoreTag);
+        _toyStoreMiddle->setName("toyStoreMiddle");
         _toyStoreMiddle->runAction(PLUtil::createShrinkGrowEffectAtSpeed(1.1f));
         const Size m = _toyStoreMiddle->getContentSize();
         _confetti1 = loadParticles("Particles/confettiExplosionParticle.plist");
         if (_confetti1) {
             _confetti1->setPosition(fractionOf(m, Vec2(0.935f, 0.61f)));
+            _confetti1->setName("confetti1");
             _toyStoreMiddle->addChild(_confetti1);
         }
         _confetti2 = loadParticles("Particles/confettiExplosionParticle.plist");
         if (_confetti2) {
             _confetti2->setAngle(130);
             _confetti2->setPosition(fractionOf(m, Vec2(0.06f, 0.68f)));
+            _confetti2->setName("confetti2");
             _toyStoreMiddle->addChild(_confetti2);
         }
     }
     addPicture(bg, "kw_map_toy_store_back.png", at(0.275f, 0.702f), 0, true);
     addPicture(bg, "kw_map_toy_store_front.png", at(0.275f, 0.702f), 1, true);
 
-    _tree1 = addPicture(bg, "kw_map_tree_1.png", at(0.15f, 0.05f), 2, true);
-    _tree2 = addPicture(bg, "kw_map_tree_2.png", at(0.94f, 0.495f), 2, true);
-    if (_tree2) _tree2->setScale(0.75f);
+    for (std::size_t i = 0; i < _trees.size(); ++i) {
+        const TreeEntry& tree = kTrees[i];
+        _trees[i] = addPicture(bg, tree.picture, at(tree.at.x, tree.at.y), 2, true);
+        if (!_trees[i]) continue;
+        _trees[i]->setScale(tree.scale);
+        _trees[i]->setName("tree" + std::to_string(i + 1));
+    }
     addPicture(bg, "kw_map_candy_store.png", at(0.175f, 0.557f), 2);
     addPicture(bg, "kw_map_pothole_nosign.png", at(0.32f, 0.32f), 0);
 
-    _fish1 = addPicture(bg, "kw_map_fish_1.png", at(0.09f, 0.41f), 3, true);
-    if (_fish1) {
-        _fish1->setRotation(-90);
-        _fish1->setVisible(false);
-    }
-    _fish2 = addPicture(bg, "kw_map_fish_2.png", at(0.9f, 0.49f), 0, true);
-    if (_fish2) {
-        _fish2->setRotation(90);
-        _fish2->setVisible(false);
+    for (std::size_t i = 0; i < _fish.size(); ++i) {
+        const FishJump& jump = kFishJumps[i];
+        _fish[i] = addPicture(bg, jump.picture, at(jump.home.x, jump.home.y), jump.z, true);
+        if (!_fish[i]) continue;
+        _fish[i]->setRotation(jump.fromAngle);
+        _fish[i]->setVisible(false);
+        _fish[i]->setName("fish" + std::to_string(i + 1));
     }
     for (std::size_t i = 0; i < _splashes.size(); ++i) {
         ParticleSystem* splash = loadParticles("Particles/splashParticle.plist");
@@ -378,6 +426,7 @@ void ChooseScene::buildScenery()
         // Quiet until a fish jumps.
         splash->stopSystem();
         splash->setVisible(false);
+        splash->setName("splash" + std::to_string(i + 1));
         bg->addChild(splash, 3);
         _splashes[i] = splash;
     }
@@ -389,7 +438,10 @@ void ChooseScene::buildScenery()
         }
     }
     _hydrant = addPicture(bg, "kw_map_fire_station_hydrant.png", at(0.49f, 0.595f), 3, true);
-    if (_hydrant) _hydrant->setTag(kHydrantTag);
+    if (_hydrant) {
+        _hydrant->setTag(kHydrantTag);
+        _hydrant->setName("hydrant");
+    }
 
     if (Sprite* mist = addPicture(bg, "kw_map_mist_left.png", at(0.8f, 0.76f), 2))
         mist->runAction(PLUtil::createSmoothEaseLeftAndRightEffect());
@@ -419,6 +471,7 @@ void ChooseScene::buildLevelMenus()
         MenuItem* button = PLUtil::createMenuItemWithImage(entry.button, callback);
         if (!button) continue;
         button->setTag(level);
+        button->setName("level" + std::to_string(level));
         button->setScale(entry.buttonScale);
         button->setPosition(Vec2(entry.buttonAt.x * W, entry.buttonAt.y * H));
         if (level >= 2 && progression <= level - 1) {
@@ -427,6 +480,7 @@ void ChooseScene::buildLevelMenus()
             if (Sprite* lock = Sprite::createWithSpriteFrameName(name)) {
                 const Size size = button->getContentSize();
                 lock->setPosition(Vec2(size.width / 2, size.height / 2));
+                lock->setName("lock");
                 button->addChild(lock);
                 _locks.push_back(lock);
             }
@@ -437,12 +491,14 @@ void ChooseScene::buildLevelMenus()
     if (MenuItem* maker = PLUtil::createMenuItemWithImage("ns/pl_intro_top_pellory.png", callback)) {
         maker->setAnchorPoint(Vec2(0, 1));
         maker->setTag(kMakerButtonTag);
+        maker->setName("maker");
         maker->setPosition(Vec2(0, H));
         buttons.push_back(maker);
     }
     _levelMenu = Menu::createWithArray(buttons);
     _levelMenu->setPosition(Vec2(0, 0));
     _levelMenu->setHandlerPriority(kLevelMenuPriority);
+    _levelMenu->setName("levels");
     addChild(_levelMenu, 1, kLevelMenuTag);
 
     // The menu ad's item (promotion) is not placed on the map; asking for
@@ -454,6 +510,7 @@ void ChooseScene::buildLevelMenus()
         MenuItem* preview = PLUtil::createMenuItemWithImage(entry.preview, callback);
         if (!preview) continue;
         preview->setTag(entry.previewTag);
+        preview->setName("preview" + std::to_string(level));
         const Vec2 home(entry.previewAt.x * W, entry.previewAt.y * H);
         preview->setPosition(home);
         preview->setVisible(false);
@@ -462,11 +519,13 @@ void ChooseScene::buildLevelMenus()
         if (Sprite* big = Sprite::create("kw_map_preview_level_bubble_big.png")) {
             big->setPosition(fractionOf(size, entry.bigBalloonAt));
             big->setScale(0);
+            big->setName("bigBalloon");
             preview->addChild(big, 0, kBigBalloonTag);
         }
         if (Sprite* small = Sprite::create("kw_map_preview_bubble_small.png")) {
             small->setPosition(fractionOf(size, entry.smallBalloonAt));
             small->setScale(0);
+            small->setName("smallBalloon");
             preview->addChild(small, 0, kSmallBalloonTag);
         }
         _previews[level - 1] = preview;
@@ -475,6 +534,7 @@ void ChooseScene::buildLevelMenus()
     }
     _previewMenu = Menu::createWithArray(previews);
     _previewMenu->setPosition(Vec2(0, 0));
+    _previewMenu->setName("previews");
     addChild(_previewMenu, 1, kPreviewMenuTag);
 }
 
@@ -513,7 +573,7 @@ void ChooseScene::onEnterTransitionDidFinish()
     UserDefault* store = settings();
     if (store->getIntegerForKey(PLKeys::kProgression) > kRateFromProgression) {
         const int count = store->getIntegerForKey(PLKeys::kChooseSceneCounter);
-        store->setIntegerForKey(PLKeys::kChooseSceneCounter, count + 1);
+        store->setIntegerForKey(PLKeys::kChooseSceneCounter, PLUtil::nextCount(count));
         store->flush();
         if (count % kReviewPromptEvery == 0 && !store->getBoolForKey(PLKeys::kNextLevel))
             scheduleOnce([this](float) { showReviewPrompt(); }, kReviewPromptDelay, "showReviewPrompt");
@@ -530,19 +590,15 @@ void ChooseScene::update(float dt)
     if (_factory) _background->reorderChild(_factory, y > _factory->getPositionY() ? 2 : 0);
     if (_hydrant) _background->reorderChild(_hydrant, y > _hydrant->getPositionY() ? 3 : 0);
 
-    // The picture faces left; the road runs right and left by turns.
-    const float y0 = pathPoint(0).y, y3 = pathPoint(3).y, y9 = pathPoint(9).y;
-    const float y14 = pathPoint(14).y, y19 = pathPoint(19).y;
-    if (y3 < y && y < y9)
-        _ambulance->setFlipX(_forward);
-    else if (y9 < y && y < y14)
-        _ambulance->setFlipX(!_forward);
-    else if (y14 < y && y < y19)
-        _ambulance->setFlipX(_forward);
-    else if (y > y19)
-        _ambulance->setFlipX(!_forward);
-    else if (y0 < y && y < y3)
-        _ambulance->setFlipX(!_forward);
+    // Exactly on a stretch's end the facing is left as it is.
+    for (const RoadStretch& stretch : kRoadStretches) {
+        const bool above = pathPoint(stretch.fromPoint).y < y;
+        const bool below = stretch.toPoint < 0 || y < pathPoint(stretch.toPoint).y;
+        if (above && below) {
+            _ambulance->setFlipX(_forward == stretch.rightward);
+            return;
+        }
+    }
 }
 
 // The drive ---------------------------------------------------------------------------
@@ -573,8 +629,8 @@ void ChooseScene::moveAmbulanceTo(int stop)
         points.push_back(pathPoint(i));
         if (i == stop) break;
     }
-    _lastDriveDuration = driveDuration(driveLength(from, stop));
-    _ambulance->runAction(Sequence::create({CardinalSplineTo::create(_lastDriveDuration, points, kDriveTension),
+    const float duration = driveDuration(driveLength(from, stop));
+    _ambulance->runAction(Sequence::create({CardinalSplineTo::create(duration, points, kDriveTension),
                                             DelayTime::create(kArrivalPause),
                                             CallFunc::create([this] { destinationReached(); })}));
     _forward = stop >= from;
@@ -646,10 +702,22 @@ void ChooseScene::bounceSender(Node* sender)
 {
     if (_buttonBouncing) return;
     _buttonBouncing = true;
-    const float scale = sender->getScale();
-    sender->runAction(Sequence::create({ScaleTo::create(0.1f, scale - 0.2f),
-                                        EaseElasticOut::create(ScaleTo::create(0.2f, scale), 0.5f),
-                                        CallFunc::create([this] { _buttonBouncing = false; })}));
+    _bounceRestScale = sender->getScale();
+    const float scale = _bounceRestScale;
+    Action* bounce = Sequence::create({ScaleTo::create(0.1f, scale - 0.2f),
+                                       EaseElasticOut::create(ScaleTo::create(0.2f, scale), 0.5f),
+                                       CallFunc::create([this] { _buttonBouncing = false; })});
+    bounce->setTag(kBounceActionTag);
+    sender->runAction(bounce);
+}
+
+void ChooseScene::cutBounceShort(Node* node)
+{
+    // Stopping the bounce also stops the step that clears the guard.
+    if (!node->getActionByTag(kBounceActionTag)) return;
+    node->stopActionByTag(kBounceActionTag);
+    node->setScale(_bounceRestScale);
+    _buttonBouncing = false;
 }
 
 // Previews ----------------------------------------------------------------------------------
@@ -675,6 +743,7 @@ void ChooseScene::showPreview(MenuItem* item)
 void ChooseScene::hidePreview(MenuItem* item)
 {
     if (!item) return;
+    cutBounceShort(item);
     item->stopAllActions();
     if (Node* big = item->getChildByTag(kBigBalloonTag)) big->stopAllActions();
     if (Node* small = item->getChildByTag(kSmallBalloonTag)) small->stopAllActions();
@@ -698,18 +767,25 @@ void ChooseScene::onTouchesEnded(const std::vector<Touch*>& touches)
     if (!_background) return;
     for (Touch* touch : touches) {
         const Vec2 p = _background->convertTouchToNodeSpace(touch);
-        if (_tree1 && PLUtil::rectContainsPoint(p, _tree1->getBoundingBox()) && !_tree1Bouncing) {
-            _tree1Bouncing = true;
-            _tree1->runAction(Sequence::create(
-                {PLUtil::createSquashBounceOutEffect(), CallFunc::create([this] { _tree1Bouncing = false; })}));
-        } else if (_tree2 && PLUtil::rectContainsPoint(p, _tree2->getBoundingBox()) && !_tree2Bouncing) {
-            _tree2Bouncing = true;
-            _tree2->runAction(Sequence::create({PLUtil::createSquashBounceOutEffect(0.75f),
-                                                CallFunc::create([this] { _tree2Bouncing = false; })}));
-        } else if (_toyStoreMiddle && PLUtil::rectContainsPoint(p, _toyStoreMiddle->getBoundingBox())) {
+        if (bounceTreeAt(p)) continue;
+        if (_toyStoreMiddle && PLUtil::rectContainsPoint(p, _toyStoreMiddle->getBoundingBox()))
             fireConfettiCannons();
-        }
     }
+}
+
+bool ChooseScene::bounceTreeAt(const Vec2& point)
+{
+    for (std::size_t i = 0; i < _trees.size(); ++i) {
+        Sprite* tree = _trees[i];
+        if (!tree || !PLUtil::rectContainsPoint(point, tree->getBoundingBox())) continue;
+        // A tree that is already bouncing lets the tap fall through.
+        if (_treeBouncing[i]) continue;
+        _treeBouncing[i] = true;
+        tree->runAction(Sequence::create({PLUtil::createSquashBounceOutEffect(kTrees[i].squash),
+                                          CallFunc::create([this, i] { _treeBouncing[i] = false; })}));
+        return true;
+    }
+    return false;
 }
 
 void ChooseScene::fireConfettiCannons()
@@ -720,76 +796,51 @@ void ChooseScene::fireConfettiCannons()
 
 // Fish ------------------------------------------------------------------------------------------
 
-void ChooseScene::fish1Jump()
+void ChooseScene::fish1Jump() { jumpFish(0); }
+void ChooseScene::fish1JumpDone() { fishJumpDone(0); }
+void ChooseScene::fish2Jump() { jumpFish(1); }
+void ChooseScene::fish2JumpDone() { fishJumpDone(1); }
+
+// Each fish has two splashes: one where it leaves the water, one where it
+// falls back in.
+void ChooseScene::jumpFish(std::size_t which)
 {
     PLAudio::sharedInstance()->playEffectNoCheck("splash_1.mp3");
-    if (!_fish1) return;
-    const Size size = _fish1->getContentSize();
-    const Vec2 start = _fish1->getPosition();
-    if (ParticleSystem* splash = _splashes[0]) {
+    Sprite* fish = _fish[which];
+    if (!fish) return;
+    const FishJump& jump = kFishJumps[which];
+    const Size size = fish->getContentSize();
+    const Vec2 start = fish->getPosition();
+    if (ParticleSystem* splash = _splashes[2 * which]) {
         splash->setPosition(start - Vec2(size.width / 2, size.height / 2));
         splash->setVisible(true);
         splash->resetSystem();
     }
-    _fish1->stopAllActions();
-    _fish1->setRotation(-90);
-    _fish1->setVisible(true);
-    _fish1->runAction(RotateTo::create(1.15f, 90));
-    _fish1->runAction(Sequence::create(
-        {EaseExponentialOut::create(MoveBy::create(0.75f, Vec2(size.width, 2 * size.height))),
-         EaseExponentialIn::create(MoveBy::create(0.4f, Vec2(size.width / 2, -1.5f * size.height))),
-         CallFunc::create([this] { fish1JumpDone(); })}));
+    fish->stopAllActions();
+    fish->setRotation(jump.fromAngle);
+    fish->setVisible(true);
+    fish->runAction(RotateTo::create(jump.turnTime, jump.toAngle));
+    const Vec2 rise(jump.rise.x * size.width, jump.rise.y * size.height);
+    const Vec2 fall(jump.fall.x * size.width, jump.fall.y * size.height);
+    fish->runAction(Sequence::create({EaseExponentialOut::create(MoveBy::create(jump.riseTime, rise)),
+                                      EaseExponentialIn::create(MoveBy::create(jump.fallTime, fall)),
+                                      CallFunc::create([this, which] { fishJumpDone(which); })}));
 }
 
-void ChooseScene::fish1JumpDone()
+void ChooseScene::fishJumpDone(std::size_t which)
 {
     PLAudio::sharedInstance()->playEffectNoCheck("splash_2.mp3");
-    if (!_fish1 || !_background) return;
-    const Size size = _fish1->getContentSize();
-    const Vec2 p = _fish1->getPosition();
-    if (ParticleSystem* splash = _splashes[1]) {
+    Sprite* fish = _fish[which];
+    if (!fish || !_background) return;
+    const Size size = fish->getContentSize();
+    const Vec2 p = fish->getPosition();
+    if (ParticleSystem* splash = _splashes[2 * which + 1]) {
         splash->setPosition(Vec2(p.x + size.width / 2, p.y - size.height / 2));
         splash->setVisible(true);
         splash->resetSystem();
     }
-    _fish1->setVisible(false);
-    _fish1->setPosition(fractionOf(_background->getContentSize(), Vec2(0.09f, 0.41f)));
-}
-
-void ChooseScene::fish2Jump()
-{
-    PLAudio::sharedInstance()->playEffectNoCheck("splash_1.mp3");
-    if (!_fish2) return;
-    const Size size = _fish2->getContentSize();
-    const Vec2 start = _fish2->getPosition();
-    if (ParticleSystem* splash = _splashes[2]) {
-        splash->setPosition(start - Vec2(size.width / 2, size.height / 2));
-        splash->setVisible(true);
-        splash->resetSystem();
-    }
-    _fish2->stopAllActions();
-    _fish2->setRotation(90);
-    _fish2->setVisible(true);
-    _fish2->runAction(RotateTo::create(0.5f, -90));
-    _fish2->runAction(Sequence::create(
-        {EaseExponentialOut::create(MoveBy::create(0.3f, Vec2(-1.2f * size.width, size.height))),
-         EaseExponentialIn::create(MoveBy::create(0.2f, Vec2(-size.width / 2, -0.8f * size.height))),
-         CallFunc::create([this] { fish2JumpDone(); })}));
-}
-
-void ChooseScene::fish2JumpDone()
-{
-    PLAudio::sharedInstance()->playEffectNoCheck("splash_2.mp3");
-    if (!_fish2 || !_background) return;
-    const Size size = _fish2->getContentSize();
-    const Vec2 p = _fish2->getPosition();
-    if (ParticleSystem* splash = _splashes[3]) {
-        splash->setPosition(Vec2(p.x + size.width / 2, p.y - size.height / 2));
-        splash->setVisible(true);
-        splash->resetSystem();
-    }
-    _fish2->setVisible(false);
-    _fish2->setPosition(fractionOf(_background->getContentSize(), Vec2(0.9f, 0.49f)));
+    fish->setVisible(false);
+    fish->setPosition(fractionOf(_background->getContentSize(), kFishJumps[which].home));
 }
 
 // First visit ------------------------------------------------------------------------------------
@@ -804,6 +855,7 @@ void ChooseScene::initIntroSequence()
         _introOpening->setPosition(Vec2(W / 2, H / 2));
         _introOpening->setScale(0);
         _introOpening->setVisible(false);
+        _introOpening->setName("introOpening");
         addChild(_introOpening, kIntroZ);
     }
     _introText = Sprite::create("Checklist/kw_diagnosis_text.png");
@@ -811,18 +863,21 @@ void ChooseScene::initIntroSequence()
         _introText->setPosition(Vec2(W / 2, H / 2 + openingHeight / 2));
         _introText->setScale(0);
         _introText->setVisible(false);
+        _introText->setName("introText");
         addChild(_introText, kIntroZ + 1);
     }
     _introContinue = PLUtil::createMenuItemWithImage("Checklist/kw_btn_continue.png", [this](Ref*) { hideProblem(); });
     if (_introContinue) {
         _introContinue->setPosition(Vec2(W / 2, H / 2 - openingHeight / 2));
         _introContinue->setScale(0);
+        _introContinue->setName("introContinue");
         Menu* menu = Menu::create({_introContinue});
         menu->setPosition(Vec2(0, 0));
         addChild(menu, kIntroZ + 1);
     }
     _introShade = LayerColor::create(Color4B(0, 0, 0, 0), W, H);
     _introShade->setPosition(Vec2(0, 0));
+    _introShade->setName("introShade");
     addChild(_introShade, kIntroZ - 1);
 }
 
@@ -877,6 +932,7 @@ void ChooseScene::addSpotlight()
     light->runAction(FadeTo::create(1.5f, kDimmedOpacity));
 
     _spotlight = Node::create();
+    _spotlight->setName("spotlight");
     _spotlight->addChild(light);
     const Size lightSize = light->getContentSize();
     const float s = lightSize.width * light->getScale();
@@ -949,6 +1005,7 @@ void ChooseScene::doCleanup()
     services->clearDelegate();
     Director* director = Director::getInstance();
     director->getActionManager()->removeAllActions();
+    _buttonBouncing = false;
     unscheduleAllCallbacks();
     unscheduleUpdate();
     director->getTouchDispatcher()->removeDelegate(this);

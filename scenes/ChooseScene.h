@@ -11,6 +11,15 @@
 // (its stop). Stops of the levels 1 to 8: 0, 2, 6, 10, 12, 16, 20, 24;
 // a point lookup clamps the index into 0..23, so stop 24 reads point 23.
 //
+// Nodes carry names for finding them from outside (tests, tools): the layer
+// "map"; in it "background" (with "ambulance", "factory", "hydrant",
+// "toyStoreMiddle" with "confetti1"/"confetti2", "tree1"/"tree2",
+// "fish1"/"fish2", "splash1".."splash4"), the menus "levels" ("level1"..
+// "level8", each locked one with a "lock" child, and "maker") and
+// "previews" ("preview1".."preview8" with "bigBalloon" and "smallBalloon"),
+// and on the first visit "introOpening", "introText", "introContinue",
+// "introShade", "spotlight" and "tutorialHand".
+//
 // While the ambulance drives every map button is ignored. The first visit
 // ("introSequenceDone" false, "Progression" at most 1) shows a short
 // introduction, then dims the map around the first patient and points a
@@ -53,6 +62,7 @@ public:
     static constexpr int kHandZ = 500;
     static constexpr int kSpotlightZ = 500;
     static constexpr int kIntroZ = 501;
+    static constexpr int kBounceActionTag = 7001;
 
     static constexpr int kLevelCount = 8;
     static constexpr int kPathPointCount = 24;
@@ -117,40 +127,25 @@ public:
     // How long a drive of that length takes: length / speed, at least the minimum.
     static float driveDuration(float length);
 
-    // What the screen shows ---------------------------------------------------
-    engine::Sprite* getAmbulance() const { return _ambulance; }
-    engine::Sprite* getBackground() const { return _background; }
-    engine::Menu* getLevelMenu() const { return _levelMenu; }
-    engine::Menu* getPreviewMenu() const { return _previewMenu; }
-    // Level 1 to 8; null otherwise.
-    engine::MenuItem* getLevelButton(int level) const;
-    engine::MenuItem* getPreview(int level) const;
-    const std::vector<engine::Sprite*>& getLocks() const { return _locks; }
-    MenuClass* getSettingsMenu() const { return _settingsMenu.get(); }
-    engine::Sprite* getTutorialHand() const { return _hand; }
-    engine::Node* getSpotlight() const { return _spotlight; }
-    engine::Sprite* getIntroOpening() const { return _introOpening; }
-    engine::MenuItem* getIntroContinueButton() const { return _introContinue; }
-    engine::Sprite* getFish(int which) const { return which == 1 ? _fish1 : which == 2 ? _fish2 : nullptr; }
-    engine::Sprite* getTree(int which) const { return which == 1 ? _tree1 : which == 2 ? _tree2 : nullptr; }
-    engine::Sprite* getToyStoreMiddle() const { return _toyStoreMiddle; }
-    engine::ParticleSystem* getConfetti(int which) const;
-    // Seconds between the jumps of fish 1 or 2, drawn once when built.
-    float getFishInterval(int which) const { return which == 1 ? _fish1Interval : _fish2Interval; }
-    bool isMoving() const { return _moving; }
-    bool isForward() const { return _forward; }
-    // Seconds the last drive took (0 before the first).
-    float getLastDriveDuration() const { return _lastDriveDuration; }
-
     ChooseScene();
 
 protected:
     ~ChooseScene() override;
 
 private:
+    // Level 1 to 8; null otherwise.
+    engine::MenuItem* getLevelButton(int level) const;
+    engine::MenuItem* getPreview(int level) const;
     void buildScenery();
     void buildLevelMenus();
     void bounceSender(engine::Node* sender);
+    // A map button's bounce is stopped before it ends: the guard is cleared
+    // and the button is put back at its scale.
+    void cutBounceShort(engine::Node* node);
+    // A tap on a tree that is not bouncing yet starts its bounce.
+    bool bounceTreeAt(const engine::Vec2& point);
+    void jumpFish(std::size_t which);
+    void fishJumpDone(std::size_t which);
     void setMenusTouchEnabled(bool enabled);
     engine::ParticleSystem* loadParticles(const std::string& file);
     // Level 1 to 8 of a preview tag, 0 for none.
@@ -171,13 +166,11 @@ private:
     std::vector<engine::Sprite*> _locks;
     engine::Sprite* _factory = nullptr;
     engine::Sprite* _hydrant = nullptr;
-    engine::Sprite* _tree1 = nullptr;
-    engine::Sprite* _tree2 = nullptr;
+    std::array<engine::Sprite*, 2> _trees{};
     engine::Sprite* _toyStoreMiddle = nullptr;
     engine::ParticleSystem* _confetti1 = nullptr;
     engine::ParticleSystem* _confetti2 = nullptr;
-    engine::Sprite* _fish1 = nullptr;
-    engine::Sprite* _fish2 = nullptr;
+    std::array<engine::Sprite*, 2> _fish{};
     std::array<engine::ParticleSystem*, 4> _splashes{};
     engine::Sprite* _hand = nullptr;
     engine::Node* _spotlight = nullptr;
@@ -188,13 +181,10 @@ private:
 
     engine::RefPtr<MenuClass> _settingsMenu;
 
-    float _fish1Interval = 0;
-    float _fish2Interval = 0;
-    float _lastDriveDuration = 0;
     bool _moving = false;
     bool _forward = true;
     bool _buttonBouncing = false;
-    bool _tree1Bouncing = false;
-    bool _tree2Bouncing = false;
+    float _bounceRestScale = 1;
+    std::array<bool, 2> _treeBouncing{};
     bool _cleanedUp = false;
 };

@@ -55,11 +55,12 @@ Scene* IntroScene::scene()
 
 const char* IntroScene::privacyPageURL() { return TOYTOWN_PRIVACY_URL; }
 
-MenuItem* IntroScene::addButton(const char* picture, int tag, const Vec2& position, float scale)
+MenuItem* IntroScene::addButton(const char* name, const char* picture, int tag, const Vec2& position, float scale)
 {
     MenuItemImage* item =
         PLUtil::createMenuItemWithImage(picture, [this](Ref* sender) { menuCloseCallback(sender); });
     if (!item) return nullptr;
+    item->setName(name);
     item->setTag(tag);
     item->setPosition(position);
     item->setScale(scale);
@@ -69,6 +70,7 @@ MenuItem* IntroScene::addButton(const char* picture, int tag, const Vec2& positi
 bool IntroScene::init()
 {
     if (!Layer::init()) return false;
+    setName("intro");
 
     PLAdMobWrapper::sharedInstance()->hideBannerAd();
     AudioEngine::getInstance()->preloadEffect(kButtonSound);
@@ -87,6 +89,7 @@ bool IntroScene::init()
 
     _title = Sprite::create("kw_title_shadow.png");
     if (_title) {
+        _title->setName("title");
         _title->setPosition(W / 2, 0.75f * H);
         _title->setScale(0.85f);
         if (!Util::_isiPad && !Util::_isiPhone5) {
@@ -97,19 +100,20 @@ bool IntroScene::init()
         doTitleBounce();
     }
 
-    _playButton = addButton("kw_intro_new_btn_play.png", kPlayTag, Vec2(W / 2, 0.4f * H), 1.0f);
+    _playButton = addButton("play", "kw_intro_new_btn_play.png", kPlayTag, Vec2(W / 2, 0.4f * H), 1.0f);
     if (_playButton)
         _playButton->runAction(
             RepeatForever::create(Sequence::create({ScaleTo::create(1.0f, 1.3f), ScaleTo::create(1.0f, 1.1f)})));
-    _moreButton = addButton("kw_intro_new_btn_more.png", kMoreGamesTag, Vec2(0.8f * W, 0.11f * H), 0.85f);
-    _bearButton = addButton("kw_intro_new_btn_bear.png", kMoreGamesTag, Vec2(0.2f * W, 0.11f * H), 0.85f);
-    _makerButton = addButton("ns/pl_intro_top_pellory.png", kMoreGamesTag, Vec2(0, H), 1.15f);
+    _moreButton = addButton("more", "kw_intro_new_btn_more.png", kMoreGamesTag, Vec2(0.8f * W, 0.11f * H), 0.85f);
+    _bearButton = addButton("bear", "kw_intro_new_btn_bear.png", kMoreGamesTag, Vec2(0.2f * W, 0.11f * H), 0.85f);
+    _makerButton = addButton("maker", "ns/pl_intro_top_pellory.png", kMoreGamesTag, Vec2(0, H), 1.15f);
     if (_makerButton) _makerButton->setAnchorPoint(Vec2(0, 1));
 
     _forParentsButton =
         PLUtil::createMenuItemWithImage("pl_forparents_intro.png", [this](Ref*) { forParentsButtonPressed(); });
     if (_forParentsButton) {
         _forParentsButton->setTag(kForParentsTag);
+        _forParentsButton->setName("forParents");
         const Size size = _forParentsButton->getContentSize();
         _forParentsButton->setPosition(W - (size.width / 2 + 10), H - (size.height / 2 + 10));
     }
@@ -120,6 +124,7 @@ bool IntroScene::init()
         if (item) items.push_back(item);
     _menu = Menu::createWithArray(items);
     _menu->setPosition(0, 0);
+    _menu->setName("menu");
     addChild(_menu, 0, kMenuTag);
     setTouchEnabled(true);
 
@@ -161,7 +166,7 @@ void IntroScene::onEnterTransitionDidFinish()
     const int entered = settings->getIntegerForKey(PLKeys::kIntroSceneEnteredCount);
     if (entered != 0) PLSlide::show(this);
     if (_menu) _menu->setTouchEnabled(true);
-    settings->setIntegerForKey(PLKeys::kIntroSceneEnteredCount, entered + 1);
+    settings->setIntegerForKey(PLKeys::kIntroSceneEnteredCount, PLUtil::nextCount(entered));
 }
 
 void IntroScene::menuCloseCallback(Ref* sender)

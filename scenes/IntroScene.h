@@ -10,6 +10,9 @@
 // Every build of the title starts the map over from its first stop
 // ("PreviewNumber" 1, "AmbulancePosition" 0). The scene leaves only through
 // the play button, which cleans it up first.
+//
+// Nodes carry names for finding them from outside: the layer "intro" with
+// "title" and "menu" ("play", "more", "bear", "maker", "forParents").
 
 #include "dialogs/PLParentalGateDelegate.h"
 #include "engine/base/Geometry.h"
@@ -63,21 +66,14 @@ public:
     // The privacy page's address: the build setting TOYTOWN_PRIVACY_URL.
     static const char* privacyPageURL();
 
-    engine::Sprite* getTitle() const { return _title; }
-    engine::MenuItem* getPlayButton() const { return _playButton; }
-    engine::MenuItem* getMoreButton() const { return _moreButton; }
-    engine::MenuItem* getBearButton() const { return _bearButton; }
-    engine::MenuItem* getMakerButton() const { return _makerButton; }
-    engine::MenuItem* getForParentsButton() const { return _forParentsButton; }
-    engine::Menu* getMenu() const { return _menu; }
-
     IntroScene() = default;
 
 protected:
     ~IntroScene() override;
 
 private:
-    engine::MenuItem* addButton(const char* picture, int tag, const engine::Vec2& position, float scale);
+    engine::MenuItem* addButton(const char* name, const char* picture, int tag, const engine::Vec2& position,
+                                float scale);
 
     engine::Size _visibleSize;
     engine::Vec2 _visibleOrigin;

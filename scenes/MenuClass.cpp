@@ -93,9 +93,11 @@ void MenuClass::createMenu(Layer* layer, const Size& visibleSize)
     }
 
     cog->setTag(kCogTag);
+    cog->setName("cog");
     cog->setPosition(0.9f * W, 0.925f * H - static_cast<float>(PLAdMobWrapper::getBannerHeight()));
     Menu* cogMenu = Menu::create({cog});
     cogMenu->setPosition(0, 0);
+    cogMenu->setName("cogMenu");
     layer->addChild(cogMenu, kCogMenuZ, kCogMenuTag);
     _cogMenu = cogMenu;
 
@@ -113,10 +115,13 @@ void MenuClass::createMenu(Layer* layer, const Size& visibleSize)
     }
 
     mute->setTag(kMuteTag);
+    mute->setName("mute");
     home->setTag(kHomeTag);
+    home->setName("home");
     mute->setAnchorPoint(cog->getAnchorPoint());
     home->setAnchorPoint(cog->getAnchorPoint());
     side->setPosition(0, 0);
+    side->setName("sideMenu");
     layer->addChild(side, kCogMenuZ - 1, kSideMenuTag);
 
     const float cogWidth = cog->getContentSize().width;

@@ -16,6 +16,9 @@
 // scene's clean-up calls clearCurrentLayer() all the same. The map is
 // recognised by its layer: tag 434 (set before createMenu is called) or
 // the map scene's class.
+//
+// Nodes carry names for finding them from outside: "cogMenu" with "cog",
+// "sideMenu" with "mute" and "home".
 
 #include "engine/base/Geometry.h"
 #include "engine/base/RefPtr.h"
@@ -77,14 +80,6 @@ public:
 
     // The layer the buttons are on, until it is gone or forgotten.
     engine::Layer* getCurrentLayer() const;
-    engine::MenuItem* getCogButton() const { return _cogButton; }
-    engine::MenuItem* getMuteButton() const { return _muteButton; }
-    engine::MenuItem* getHomeButton() const { return _homeButton; }
-    const engine::Vec2& getMuteOutPosition() const { return _muteOutPosition; }
-    const engine::Vec2& getHomeOutPosition() const { return _homeOutPosition; }
-    bool isAnimating() const { return _animating; }
-    // True when createMenu laid the buttons out for the map.
-    bool isOnMap() const { return _onMap; }
 
 protected:
     MenuClass() = default;

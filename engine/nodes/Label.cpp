@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include <unistd.h>
 
@@ -20,9 +21,52 @@ namespace engine {
 
 namespace {
 
+// A rendered glyph, kept so that labels made from the same letters (a list
+// of a thousand names) do not run the hinter again for each.
+struct Glyph {
+    bool loaded = false;
+    int advance = 0, left = 0, top = 0;
+    unsigned width = 0, rows = 0;
+    std::vector<std::uint8_t> alpha;   // rows x width coverage
+};
+
 struct FontFace {
+    static constexpr std::size_t kMaxGlyphs = 4096;
+
     std::vector<std::uint8_t> bytes;   // FreeType reads from this buffer for the face's life
     FT_Face face = nullptr;
+    unsigned pixelSize = 0;
+    std::unordered_map<std::uint64_t, Glyph> glyphs;   // by pixel size and character
+
+    void setPixelSize(unsigned size)
+    {
+        if (size == pixelSize) return;
+        FT_Set_Pixel_Sizes(face, 0, size);
+        pixelSize = size;
+    }
+
+    const Glyph& glyph(char32_t c)
+    {
+        const std::uint64_t key = (static_cast<std::uint64_t>(pixelSize) << 32) | c;
+        auto found = glyphs.find(key);
+        if (found != glyphs.end()) return found->second;
+        if (glyphs.size() >= kMaxGlyphs) glyphs.clear();
+        Glyph& g = glyphs[key];
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) return g;
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        g.loaded = true;
+        g.advance = static_cast<int>(slot->advance.x >> 6);
+        g.left = slot->bitmap_left;
+        g.top = slot->bitmap_top;
+        g.width = bitmap.width;
+        g.rows = bitmap.rows;
+        g.alpha.resize(static_cast<std::size_t>(g.width) * g.rows);
+        for (unsigned row = 0; row < g.rows; ++row)
+            std::copy_n(bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch, g.width,
+                        g.alpha.begin() + static_cast<std::ptrdiff_t>(row) * g.width);
+        return g;
+    }
 };
 
 struct FontLibrary {
@@ -44,10 +88,10 @@ struct FontLibrary {
         fontMap.clear();
     }
 
-    FT_Face faceFor(const std::string& path)
+    FontFace* faceFor(const std::string& path)
     {
         auto it = faces.find(path);
-        if (it != faces.end()) return it->second->face;
+        if (it != faces.end()) return it->second->face ? it->second.get() : nullptr;
         if (!library && FT_Init_FreeType(&library) != 0) {
             log("Label: FreeType does not start");
             library = nullptr;
@@ -63,7 +107,7 @@ struct FontLibrary {
             log("Label: cannot load font \"%s\"", path.c_str());
             font->face = nullptr;
         }
-        FT_Face face = font->face;
+        FontFace* face = font->face ? font.get() : nullptr;
         faces[path] = std::move(font);
         return face;
     }
@@ -105,13 +149,7 @@ struct Line {
     int width = 0;
 };
 
-int advanceOf(FT_Face face, char32_t c)
-{
-    if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0) return 0;
-    return static_cast<int>(face->glyph->advance.x >> 6);
-}
-
-std::vector<Line> layoutLines(FT_Face face, const std::vector<char32_t>& text, int wrapWidth)
+std::vector<Line> layoutLines(FontFace& face, const std::vector<char32_t>& text, int wrapWidth)
 {
     std::vector<Line> lines(1);
     std::size_t lastSpace = std::string::npos;
@@ -122,7 +160,7 @@ std::vector<Line> layoutLines(FT_Face face, const std::vector<char32_t>& text, i
             continue;
         }
         Line& line = lines.back();
-        int advance = advanceOf(face, c);
+        int advance = face.glyph(c).advance;
         if (wrapWidth > 0 && line.width + advance > wrapWidth && !line.text.empty()) {
             Line next;
             if (c != ' ' && lastSpace != std::string::npos) {
@@ -131,8 +169,8 @@ std::vector<Line> layoutLines(FT_Face face, const std::vector<char32_t>& text, i
                 line.text.resize(lastSpace);
             }
             line.width = 0;
-            for (char32_t k : line.text) line.width += advanceOf(face, k);
-            for (char32_t k : next.text) next.width += advanceOf(face, k);
+            for (char32_t k : line.text) line.width += face.glyph(k).advance;
+            for (char32_t k : next.text) next.width += face.glyph(k).advance;
             lines.push_back(std::move(next));
             lastSpace = std::string::npos;
             if (c == ' ') continue;
@@ -247,18 +285,19 @@ void Label::render()
     float scale = Director::getInstance()->getContentScaleFactor();
     if (scale <= 0) scale = 1;
     std::string path = fontFileForName(_fontName);
-    FT_Face face = path.empty() ? nullptr : fonts().faceFor(path);
-    if (!face) {
+    FontFace* font = path.empty() ? nullptr : fonts().faceFor(path);
+    if (!font) {
         log("Label: no font for \"%s\"; the text \"%s\" is not drawn", _fontName.c_str(), _text.c_str());
         _frame.reset();
         setContentSize(_dimensions);
         return;
     }
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(1.0f, std::round(_fontSize * scale))));
+    font->setPixelSize(static_cast<unsigned>(std::max(1.0f, std::round(_fontSize * scale))));
+    FT_Face face = font->face;
     int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
     int lineHeight = static_cast<int>(face->size->metrics.height >> 6);
     int wrap = static_cast<int>(_dimensions.width * scale);
-    std::vector<Line> lines = layoutLines(face, decodeUtf8(_text), wrap);
+    std::vector<Line> lines = layoutLines(*font, decodeUtf8(_text), wrap);
 
     int textWidth = 0;
     for (const Line& line : lines) textWidth = std::max(textWidth, line.width);
@@ -280,22 +319,21 @@ void Label::render()
         if (_hAlign == TextHAlignment::Right) x = width - line.width;
         int baseline = top + static_cast<int>(n) * lineHeight + ascender;
         for (char32_t c : line.text) {
-            if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
-            FT_GlyphSlot g = face->glyph;
-            const FT_Bitmap& bitmap = g->bitmap;
-            for (unsigned row = 0; row < bitmap.rows; ++row) {
-                int py = baseline - g->bitmap_top + static_cast<int>(row);
+            const Glyph& g = font->glyph(c);
+            if (!g.loaded) continue;
+            for (unsigned row = 0; row < g.rows; ++row) {
+                int py = baseline - g.top + static_cast<int>(row);
                 if (py < 0 || py >= height) continue;
-                for (unsigned col = 0; col < bitmap.width; ++col) {
-                    int px = x + g->bitmap_left + static_cast<int>(col);
+                for (unsigned col = 0; col < g.width; ++col) {
+                    int px = x + g.left + static_cast<int>(col);
                     if (px < 0 || px >= width) continue;
-                    std::uint8_t a = bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + col];
+                    std::uint8_t a = g.alpha[static_cast<std::size_t>(row) * g.width + col];
                     std::uint8_t* p = &pixels[(static_cast<std::size_t>(py) * width + px) * 4];
                     std::uint8_t v = std::max(p[3], a);
                     p[0] = p[1] = p[2] = p[3] = v;
                 }
             }
-            x += static_cast<int>(g->advance.x >> 6);
+            x += g.advance;
         }
     }
     Texture2D* texture = Texture2D::createWithPremultipliedRGBA(width, height, std::move(pixels));

@@ -11,12 +11,16 @@
 //
 // Rasterization follows one rule everywhere: a pixel belongs to a shape
 // when its centre lies inside (left and top edges in, right and bottom
-// edges out), so shapes that share an edge neither overlap nor leave gaps.
+// edges out), so shapes that share an edge neither overlap nor leave gaps
+// (Raster.h). The span loops run at the best instruction-set level of the
+// processor (RenderIsa.h) and give the same pixels at every level.
 
 #include "engine/base/RefPtr.h"
+#include "engine/render/Raster.h"
 #include "engine/render/Renderer.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +57,11 @@ public:
     // Clears to `background`, then draws `root` and its subtree from the top
     // of the tree (its own transform only), resetting clips and masks first.
     void drawTree(Node* root, Color4F background = Color4F(0, 0, 0, 1));
+    // Frame canvases: drawTree() draws its frame in this many horizontal
+    // bands at once, one thread each (1, the default: on the caller's
+    // thread alone). The frame is the same bytes for every count.
+    void setThreads(int threads);
+    int getThreads() const { return _threads; }
 
     // Premultiplied RGBA8, rows top to bottom, getWidth() * 4 bytes a row.
     const std::uint8_t* getPixels() const;
@@ -67,7 +76,7 @@ public:
     // Renderer
     void drawQuad(const Texture2D& texture, const Quad& quad, Color4B color, BlendFunc blend) override;
     void drawPolygon(const Vec2* points, int count, Color4F fill, BlendFunc blend) override;
-    void setColorMask(ColorMask mask) override { _colorMask = mask; }
+    void setColorMask(ColorMask mask) override;
     ColorMask getColorMask() const override { return _colorMask; }
     void pushClipRect(const Rect& worldRect) override;
     void popClipRect() override;
@@ -78,16 +87,30 @@ public:
     float pixelsPerPoint() const override;
 
     // Pixel rectangle, half-open: [x0, x1) x [y0, y1).
-    struct PixelRect {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        bool empty() const { return x1 <= x0 || y1 <= y0; }
-    };
+    using PixelRect = engine::PixelRect;
 
 private:
+    struct Command;  // one recorded call of a banded frame
+
+    // One band of a frame: draws into `canvas` (owned elsewhere), rows
+    // [y0, y1) only.
+    SoftwareRenderer(std::uint8_t* canvas, int width, int height, int y0, int y1);
+    void resetState();
+    // Misuse is logged once a frame: by the first band only.
+    bool speaks() const { return !_borrowed || _bandY0 == 0; }
+    void replay(const std::vector<Command>& commands, const std::vector<Vec2>& points);
+    void drawBanded(Node* root, Color4F background);
+
     struct MaskLayer {
-        std::vector<std::uint8_t> bits;  // one byte a pixel, 0 or 1
+        std::vector<std::uint8_t> bits;  // one byte a pixel of the rows drawn, 0 or 1
         PixelRect bounds;                // nothing set outside
     };
+    // A band's masks hold its own rows only.
+    int maskRows() const { return _borrowed ? _bandY1 - _bandY0 : _height; }
+    std::size_t maskIndex(int x, int y) const
+    {
+        return std::size_t(y - (_borrowed ? _bandY0 : 0)) * std::size_t(_width) + std::size_t(x);
+    }
 
     std::uint8_t* pixels();
     PixelRect currentClip() const;
@@ -95,10 +118,19 @@ private:
     bool checkTexture(const Texture2D& texture);
     MaskLayer* activeMask();
     MaskLayer takeMaskBuffer();
+    void recordCoverage(const Span& span);
 
     int _width = 0, _height = 0;
     std::vector<std::uint8_t> _canvas;  // frame mode
     RefPtr<Texture2D> _target;          // texture mode
+    std::uint8_t* _borrowed = nullptr;  // band mode
+    int _bandY0 = 0, _bandY1 = 0;       // band mode: the rows it may draw
+
+    int _threads = 1;
+    bool _recording = false;
+    std::vector<Command> _commands;
+    std::vector<Vec2> _recordedPoints;
+    std::vector<std::unique_ptr<SoftwareRenderer>> _bands;
 
     float _scaleX = 1, _scaleY = 1;
     Vec2 _origin;
@@ -107,13 +139,18 @@ private:
     std::vector<PixelRect> _clips;
     std::vector<MaskLayer> _masks;       // active masks, each the AND of all before it
     std::vector<MaskLayer> _spareMasks;  // buffers kept for reuse
-    MaskLayer _defining;                 // coverage being recorded
-    int _definingDepth = 0;
-    float _threshold = 1;
-    bool _definingUsed = false;
+    // The stencil being recorded between beginMask() and endMask().
+    struct StencilRecording {
+        MaskLayer mask;  // coverage so far
+        int depth = 0;   // clipping nodes inside the stencil add to it
+        float threshold = 1;
+    };
+    StencilRecording _stencil;
 
     const Texture2D* _lastRefused = nullptr;
-    std::vector<std::uint32_t> _span;  // scratch: one row of source pixels
+    std::vector<std::uint32_t> _row;  // scratch: one row of source pixels
+    std::vector<Span> _spans;         // scratch: the spans of one shape
+    std::vector<std::uint32_t> _scratch;  // scratch: one texel row, blended
 };
 
 } // namespace engine

@@ -16,8 +16,11 @@ using tinyxml2::XMLElement;
 using tinyxml2::XMLNode;
 
 struct Reader {
+    static constexpr int kMaxContainerDepth = 64;
+
     bool typed = false;
     std::string error;
+    int containerDepth = 0;
 
     bool fail(const XMLNode* at, const std::string& what)
     {
@@ -73,8 +76,15 @@ struct Reader {
     {
         const char* name = element->Name();
         std::string text;
-        if (std::strcmp(name, "dict") == 0) return readDict(element, out);
-        if (std::strcmp(name, "array") == 0) return readArray(element, out);
+        if (std::strcmp(name, "dict") == 0 || std::strcmp(name, "array") == 0) {
+            // The XML parser stops at 100 levels; a value nested close to that
+            // without its <plist> wrapper would read but not write back.
+            if (containerDepth >= kMaxContainerDepth) return fail(element, "dictionaries and arrays nested too deep");
+            ++containerDepth;
+            const bool read = name[0] == 'd' ? readDict(element, out) : readArray(element, out);
+            --containerDepth;
+            return read;
+        }
         if (std::strcmp(name, "true") == 0 || std::strcmp(name, "false") == 0) {
             if (element->FirstChildElement()) return fail(element, std::string("<") + name + "> with content");
             bool value = name[0] == 't';

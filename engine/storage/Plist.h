@@ -7,7 +7,8 @@
 //
 // "Broken" covers malformed XML and a malformed list alike: an unknown
 // element, a dictionary entry without its <key> or its value, or a root
-// without a value. Such input is refused whole rather than half-read.
+// without a value, or dictionaries and arrays nested more than 64 deep.
+// Such input is refused whole rather than half-read.
 
 #include "engine/base/Value.h"
 

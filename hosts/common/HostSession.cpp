@@ -20,6 +20,7 @@
 #include "engine/scheduler/Scheduler.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/UserDefault.h"
+#include "engine/ui/Keyboard.h"
 #include "promotion/PLCollect.h"
 
 #include <algorithm>
@@ -249,7 +250,8 @@ void HostSession::enterForeground()
 
 void HostSession::typeText(const std::string& text)
 {
-    log("host: typed text \"%s\" has no text field to go to", text.c_str());
+    // What is typed may be an address: it is never written to the log.
+    if (!engine::Keyboard::typeText(text)) log("host: typed text has no text field to go to");
 }
 
 bool HostSession::touchBegan(int id, Vec2 p)

@@ -9,6 +9,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
+#include "engine/ui/Keyboard.h"
 #include "hosts/common/Driver.h"
 #include "hosts/common/HostSession.h"
 #include "hosts/common/Screenshots.h"
@@ -170,7 +171,18 @@ int runDesktop(const HostOptions& options)
                 while (SDL_PollEvent(&e)) {
                     switch (e.type) {
                     case SDL_QUIT: quit = true; break;
+                    case SDL_TEXTINPUT:
+                        if (engine::Keyboard::isOpen()) session.typeText(e.text.text);
+                        break;
                     case SDL_KEYDOWN:
+                        // While a text field edits, keys are typing: Return is Done,
+                        // Backspace erases, Escape closes the keyboard.
+                        if (engine::Keyboard::isOpen()) {
+                            if (e.key.keysym.sym == SDLK_RETURN) engine::Keyboard::pressReturn();
+                            if (e.key.keysym.sym == SDLK_BACKSPACE) engine::Keyboard::deleteBackward();
+                            if (e.key.keysym.sym == SDLK_ESCAPE) engine::Keyboard::dismissedByPlatform();
+                            break;
+                        }
                         if (e.key.repeat) break;
                         if (e.key.keysym.sym == SDLK_ESCAPE) quit = true;
                         if (e.key.keysym.sym == SDLK_b) {

@@ -15,6 +15,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s", host::hostUsage().c_str());
         return error.empty() ? 0 : 2;
     }
+    // A trace is read as it happens (by people and by tests through a pipe).
+    if (options.trace) std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 #ifdef TOYTOWN_HAVE_SDL
     if (!options.headless && display) return host::runDesktop(options);

@@ -22,6 +22,7 @@
 #include "platform/PLLocalNotificationManager.h"
 #include "tests/app/TestPictures.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/GameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,6 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        resetShared();
         FileUtils::getInstance()->setSearchPaths({folder.path()});
         FileUtils::getInstance()->setSearchResolutionsOrder({});
         folder.write(kConfigDefaultsFilename, kConfig);
@@ -70,20 +70,11 @@ protected:
         NotificationCenter::getInstance()->removeAllObservers(this);
         app.reset();
         EngineTest::TearDown();
-        resetShared();
-    }
-    static void resetShared()
-    {
-        PLConfigDefaults::destroyInstance();
-        PLLocalNotificationManager::destroyInstance();
-        PLAdMobWrapper::destroyInstance();
-        Util::reset();
     }
     void launch()
     {
-        app = std::make_unique<GameApplication>();
-        ASSERT_TRUE(app->applicationDidFinishLaunching());
-        h().frame();
+        app = testsupport::launchGame(h());
+        ASSERT_NE(app, nullptr);
     }
     ValueMap storedOnDisk() const
     {

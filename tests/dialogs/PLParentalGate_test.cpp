@@ -3,6 +3,7 @@
 // and checks, and what a client gets back. A full-screen button under the
 // gate shows whether a touch got past it.
 
+#include "app/GameApplication.h"
 #include "app/PLEvents.h"
 #include "app/PLKeys.h"
 #include "dialogs/PLParentalGate.h"
@@ -11,20 +12,25 @@
 #include "engine/director/Director.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/nodes/Layer.h"
+#include "engine/nodes/LayerColor.h"
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/Scene.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/storage/UserDefault.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/GameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 using namespace engine;
+using testsupport::swipe;
+using testsupport::twoFingerSwipeDown;
 
 namespace {
 
@@ -71,7 +77,6 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        PLParentalGate::destroyInstance();
         UserDefault::getInstance()->setBoolForKey(PLKeys::kIsFirebaseEnabled, true);
         Scene* scene = Scene::create();
         client = ClientLayer::create(&seen);
@@ -97,23 +102,6 @@ protected:
         const Size visible = Director::getInstance()->getVisibleSize();
         return Vec2(visible.width / 2, visible.height / 2);
     }
-    // Every finger from its start to start + travel together, one move a
-    // frame over `seconds`, then all lift in the same frame.
-    void swipe(const std::vector<Vec2>& starts, const std::vector<Vec2>& travels, double seconds = 0.25)
-    {
-        for (std::size_t i = 0; i < starts.size(); ++i) h().touchDown(static_cast<int>(i), starts[i]);
-        h().frame();
-        const int steps = std::max(1, static_cast<int>(std::lround(seconds * 60)));
-        for (int s = 1; s <= steps; ++s) {
-            const float t = static_cast<float>(s) / static_cast<float>(steps);
-            for (std::size_t i = 0; i < starts.size(); ++i)
-                h().touchMove(static_cast<int>(i), starts[i] + travels[i] * t);
-            h().frame();
-        }
-        for (std::size_t i = 0; i < starts.size(); ++i) h().touchUp(static_cast<int>(i), starts[i] + travels[i]);
-        h().frame();
-    }
-    void twoFingersDown() { swipe({centre() + Vec2(-30, 50), centre() + Vec2(30, 50)}, {Vec2(0, -120), Vec2(5, -110)}); }
     Sprite* picture() const { return gate->getParentalGate(); }
 
     Seen seen;
@@ -147,7 +135,7 @@ TEST_F(ParentalGateTest, ShowPutsTheInstructionOverTheScreenAndTakesEveryTouch)
 TEST_F(ParentalGateTest, TwoFingersSwipingDownGrantOnceWithTheItemId)
 {
     gate->show();
-    twoFingersDown();
+    twoFingerSwipeDown(h());
 
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].direction, PLSwipe::kDirectionDown);
@@ -162,7 +150,7 @@ TEST_F(ParentalGateTest, TwoFingersSwipingDownGrantOnceWithTheItemId)
     // grants nothing.
     h().tap(centre());
     EXPECT_EQ(seen.buttonTaps, 1);
-    twoFingersDown();
+    twoFingerSwipeDown(h());
     EXPECT_EQ(seen.granted, std::vector<int>{kItem});
 }
 
@@ -183,9 +171,10 @@ TEST_P(ParentalGateRefusalTest, NeverCallsTheDelegate)
 {
     const GestureCase& c = GetParam();
     gate->show();
+    h().advance(PLParentalGate::kPromptSettleTime);
     std::vector<Vec2> starts;
     for (const Vec2& s : c.starts) starts.push_back(centre() + s);
-    swipe(starts, c.travels, c.seconds);
+    swipe(h(), starts, c.travels, c.seconds);
 
     EXPECT_TRUE(seen.granted.empty());
     EXPECT_EQ(seen.buttonTaps, 0);
@@ -218,18 +207,86 @@ INSTANTIATE_TEST_SUITE_P(
                     {Vec2(-30, 50), Vec2(0, 50), Vec2(30, 50)},
                     {Vec2(0, -120), Vec2(0, -120), Vec2(0, -120)},
                     0.25, true, false},
+        GestureCase{"TwoFingersDownBesideARestingThird",
+                    {Vec2(-30, 50), Vec2(30, 50), Vec2(0, -150)},
+                    {Vec2(0, -120), Vec2(0, -120), Vec2(0, 0)},
+                    0.25, true, false},
         GestureCase{"TwoFingersDownTooSlowly", {Vec2(-30, 50), Vec2(30, 50)}, {Vec2(0, -120), Vec2(0, -120)}, 2.5,
                     false, false},
         GestureCase{"TapInsideThePicture", {Vec2(10, 10)}, {Vec2(0, 0)}, 0.05, false, false},
         GestureCase{"TapOutsideThePicture", {Vec2(0, -200)}, {Vec2(3, 2)}, 0.05, false, true}),
     [](const ::testing::TestParamInfo<GestureCase>& info) { return std::string(info.param.name); });
 
+TEST_F(ParentalGateTest, TheSwipeCountsEveryFingerThatWasDown)
+{
+    struct Case {
+        const char* name;
+        std::vector<Vec2> starts;
+        std::vector<Vec2> travels;
+        int direction;
+        int touches;
+    };
+    const Vec2 down(0, -120), still(0, 0);
+    const Case cases[] = {
+        {"two down", {Vec2(-30, 50), Vec2(30, 50)}, {down, down}, PLSwipe::kDirectionDown, 2},
+        {"two down, one resting", {Vec2(-30, 50), Vec2(30, 50), Vec2(0, -150)}, {down, down, still},
+         PLSwipe::kDirectionNone, 3},
+        {"one down, one resting", {Vec2(-30, 50), Vec2(30, 50)}, {down, still}, PLSwipe::kDirectionNone, 2},
+    };
+    for (const Case& c : cases) {
+        posted.clear();
+        gate->show();
+        std::vector<Vec2> starts;
+        for (const Vec2& start : c.starts) starts.push_back(centre() + start);
+        swipe(h(), starts, c.travels);
+        ASSERT_EQ(posted.size(), 1u) << c.name;
+        EXPECT_EQ(posted[0].direction, c.direction) << c.name;
+        EXPECT_EQ(posted[0].touches, c.touches) << c.name;
+    }
+    EXPECT_EQ(seen.granted, std::vector<int>{kItem}) << "only the two fingers alone pass";
+}
+
+TEST_F(ParentalGateTest, ATapThatBeganBeforeThePromptSettledDoesNotCancelIt)
+{
+    const Vec2 outside = centre() + Vec2(0, -200);
+    gate->show();
+    h().tap(outside);   // the second tap of a double tap on the asking button
+    EXPECT_TRUE(gate->isPromptShowing());
+    EXPECT_EQ(seen.buttonTaps, 0) << "still taken by the prompt";
+
+    h().advance(PLParentalGate::kPromptSettleTime);
+    h().tap(outside);
+    EXPECT_FALSE(gate->isPromptShowing());
+    EXPECT_EQ(h().countLog("Prompt Cancelled"), 1);
+}
+
+TEST_F(ParentalGateTest, ThePromptDimsTheScreenBelowIt)
+{
+    LayerColor* backdrop = gate->getBackdrop();
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_EQ(backdrop->getOpacity(), 0);
+    gate->show();
+    EXPECT_EQ(backdrop->getOpacity(), PLParentalGate::kBackdropDimOpacity);
+    EXPECT_EQ(backdrop->getColor(), Color3B(0, 0, 0));
+    // It covers the visible screen, under the instruction.
+    const Rect visible(Director::getInstance()->getVisibleOrigin(), Director::getInstance()->getVisibleSize());
+    const Vec2 lowerLeft = backdrop->convertToWorldSpace(Vec2());
+    EXPECT_EQ(lowerLeft, visible.origin);
+    EXPECT_EQ(backdrop->getContentSize(), visible.size);
+    EXPECT_LT(backdrop->getZOrder(), picture()->getZOrder());
+
+    h().advance(PLParentalGate::kPromptSettleTime);
+    h().tap(centre() + Vec2(0, -200));
+    EXPECT_FALSE(gate->isPromptShowing());
+    EXPECT_EQ(backdrop->getOpacity(), 0);
+}
+
 TEST_F(ParentalGateTest, AValidSwipeAfterAnInvalidOneStillGrants)
 {
     gate->show();
-    swipe({centre()}, {Vec2(0, -120)});
+    swipe(h(), {centre()}, {Vec2(0, -120)});
     EXPECT_TRUE(gate->isPromptShowing());
-    twoFingersDown();
+    twoFingerSwipeDown(h());
     EXPECT_EQ(seen.granted, std::vector<int>{kItem});
 }
 
@@ -243,7 +300,7 @@ TEST_F(ParentalGateTest, TenSecondsWithoutAValidSwipeCancel)
     EXPECT_FALSE(picture()->isVisible());
     EXPECT_EQ(h().countLog("Prompt Cancelled"), 1);
 
-    twoFingersDown();
+    twoFingerSwipeDown(h());
     EXPECT_TRUE(seen.granted.empty());
     EXPECT_GE(seen.buttonTaps, 1);
 }
@@ -357,9 +414,33 @@ TEST_F(ParentalGateTest, TheLatestDelegateAndItemIdAreAnswered)
     client->addChild(second);
     gate->setParentLayerAndDelegate(second);
     gate->show();
-    twoFingersDown();
+    twoFingerSwipeDown(h());
     EXPECT_TRUE(seen.granted.empty());
     EXPECT_EQ(secondSeen.granted, std::vector<int>{77});
+}
+
+} // namespace
+
+namespace {
+
+// The gate lives as long as the game: it goes when the application does.
+class GateAtExitTest : public testsupport::EngineTest {};
+
+TEST_F(GateAtExitTest, TheApplicationDestroysTheGateAsItEnds)
+{
+    std::unique_ptr<GameApplication> app = testsupport::launchGame(h());
+    ASSERT_NE(app, nullptr);
+    Layer* layer = Layer::create();
+    h().runningScene()->addChild(layer);
+    PLParentalGate::sharedInstance()->setParentLayer(layer);
+    ASSERT_NE(PLParentalGate::getInstanceIfExists(), nullptr);
+
+    app.reset();
+    EXPECT_EQ(PLParentalGate::getInstanceIfExists(), nullptr);
+    EXPECT_EQ(layer->getChildrenCount(), 0u) << "it left the layer it was on";
+    NotificationCenter::getInstance()->postNotification(PLEvents::kSwipeGesture,
+                                                        PLSwipe::create(PLSwipe::kDirectionDown, 2));
+    EXPECT_EQ(h().countLog("GOT VALID SWIPE"), 0) << "and no longer observes the swipe event";
 }
 
 } // namespace

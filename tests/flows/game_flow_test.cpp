@@ -24,6 +24,7 @@
 #include "scenes/IntroScene.h"
 #include "scenes/MenuClass.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/GameTestHelpers.h"
 #include "tests/support/RobotPlayer.h"
 #include "tests/support/TeddyPlayer.h"
 
@@ -34,40 +35,23 @@
 #include <vector>
 
 using namespace engine;
+using namespace testsupport;
 using Op = RecordingAudioEngine::Op;
 
 namespace {
 
 class GameFlowTest : public testsupport::EngineTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        resetShared();
-    }
     void TearDown() override
     {
         app.reset();
         EngineTest::TearDown();
-        resetShared();
-    }
-    static void resetShared()
-    {
-        PLConfigDefaults::destroyInstance();
-        PLLocalNotificationManager::destroyInstance();
-        PLAdMobWrapper::destroyInstance();
-        PLParentalGate::destroyInstance();
-        PLAudio::destroyInstance();
-        Util::reset();
-        MenuClass::_isEndScene = false;
-        MenuClass::_isChooseSceneOrIntroScene = false;
     }
 
     void launch()
     {
-        app = std::make_unique<GameApplication>();
-        ASSERT_TRUE(app->applicationDidFinishLaunching());
-        h().frame();
+        app = launchGame(h());
+        ASSERT_NE(app, nullptr);
     }
 
     // What the run trace calls the running scene.
@@ -90,14 +74,7 @@ protected:
         return scene() == name;
     }
 
-    // A tap where the node is on screen.
-    void tapOn(const Node* node)
-    {
-        ASSERT_NE(node, nullptr);
-        const Size size = node->getContentSize();
-        h().tap(node->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
-    }
-    void tapTag(int tag) { tapOn(h().findByTag(tag)); }
+    void tapTag(int tag) { tapOn(h(), h().findByTag(tag)); }
 
     ChooseScene* map() const
     {
@@ -129,9 +106,9 @@ protected:
     {
         ChooseScene* m = map();
         ASSERT_NE(m, nullptr);
-        ASSERT_NE(m->getIntroContinueButton(), nullptr);
+        ASSERT_NE(named<MenuItem>(h(), "introContinue"), nullptr);
         h().advance(2.2);
-        tapOn(m->getIntroContinueButton());
+        tapOn(h(), named<MenuItem>(h(), "introContinue"));
         h().advance(0.5);
     }
 
@@ -178,29 +155,29 @@ TEST_F(GameFlowTest, FreshInstallFromLaunchToTheFirstPatientAndHomeAgain)
     // Fresh install: point 0, preview 1, seven locks, the introduction.
     ChooseScene* m = map();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->getAmbulance()->getTag(), 0);
-    EXPECT_EQ(m->getAmbulance()->getPosition(), m->pathPoint(0));
-    EXPECT_TRUE(m->getPreview(1)->isVisible());
-    for (int level = 2; level <= 8; ++level) EXPECT_FALSE(m->getPreview(level)->isVisible()) << level;
-    EXPECT_EQ(m->getLocks().size(), 7u);
-    ASSERT_NE(m->getIntroOpening(), nullptr);
+    EXPECT_EQ(mapAmbulance(h())->getTag(), 0);
+    EXPECT_EQ(mapAmbulance(h())->getPosition(), m->pathPoint(0));
+    EXPECT_TRUE(mapPreview(h(), 1)->isVisible());
+    for (int level = 2; level <= 8; ++level) EXPECT_FALSE(mapPreview(h(), level)->isVisible()) << level;
+    EXPECT_EQ(mapLocks(h()).size(), 7u);
+    ASSERT_NE(named<Sprite>(h(), "introOpening"), nullptr);
     EXPECT_EQ(store()->getIntegerForKey("PreviewNumber"), 1);
 
     finishIntroduction();
-    EXPECT_TRUE(m->getTutorialHand()->isVisible());
+    EXPECT_TRUE(named<Sprite>(h(), "tutorialHand")->isVisible());
     h().advance(1.0);
-    EXPECT_NE(m->getSpotlight(), nullptr);
+    EXPECT_NE(h().nodeNamed("spotlight"), nullptr);
 
     // The ambulance stands at the teddy's stop: its button opens the level at once.
-    tapOn(m->getLevelButton(1));
+    tapOn(h(), mapLevelButton(h(), 1));
     ASSERT_TRUE(waitFor("Level1", 2.0));
     EXPECT_TRUE(store()->getBoolForKey("introSequenceDone"));
 
     // Home from the level: the map, without the introduction now.
     goHome();
     ASSERT_TRUE(waitFor("ChooseScene", 1.0));
-    EXPECT_EQ(map()->getIntroOpening(), nullptr);
-    EXPECT_TRUE(map()->getLevelMenu()->isTouchEnabled());
+    EXPECT_EQ(named<Sprite>(h(), "introOpening"), nullptr);
+    EXPECT_TRUE(named<Menu>(h(), "map/levels")->isTouchEnabled());
 
     // Home from the map: the title, the map told to clean up first.
     h().advance(0.5);
@@ -219,7 +196,7 @@ TEST_F(GameFlowTest, FinishedLevelsDriveOnByThemselvesAndTapsWaitForTheDrive)
 {
     playToTheMap();
     finishIntroduction();
-    tapOn(map()->getLevelButton(1));
+    tapOn(h(), mapLevelButton(h(), 1));
     ASSERT_TRUE(waitFor("Level1", 2.0));
 
     // Each next button: the map shows the next preview and drives there.
@@ -234,17 +211,16 @@ TEST_F(GameFlowTest, FinishedLevelsDriveOnByThemselvesAndTapsWaitForTheDrive)
         ASSERT_TRUE(waitFor("ChooseScene", 1.0)) << level;
         ChooseScene* m = map();
         ASSERT_NE(m, nullptr);
-        EXPECT_TRUE(m->getPreview(level + 1)->isVisible()) << level;
-        EXPECT_TRUE(m->isMoving()) << level;
-        EXPECT_EQ(m->getAmbulance()->getTag(), stops[level]) << level;
-        EXPECT_GE(m->getLastDriveDuration(), 1.8f) << level;
+        EXPECT_TRUE(mapPreview(h(), level + 1)->isVisible()) << level;
+        EXPECT_TRUE(mapDriving(h())) << level;
+        EXPECT_EQ(mapAmbulance(h())->getTag(), stops[level]) << level;
         EXPECT_EQ(store()->getIntegerForKey("Progression"), level + 1);
-        EXPECT_EQ(m->getLocks().size(), static_cast<std::size_t>(7 - level)) << level;
+        EXPECT_EQ(mapLocks(h()).size(), static_cast<std::size_t>(7 - level)) << level;
 
         // Taps wait for the drive.
         h().audio().clearCalls();
-        tapOn(m->getLevelButton(1));
-        tapOn(m->getLevelButton(level + 1));
+        tapOn(h(), mapLevelButton(h(), 1));
+        tapOn(h(), mapLevelButton(h(), level + 1));
         EXPECT_EQ(h().audio().countOf(Op::PlayEffect, "audio/UI_ButtonPush.mp3"), 0u) << level;
         EXPECT_EQ(store()->getIntegerForKey("PreviewNumber"), level + 1) << level;
 
@@ -257,16 +233,16 @@ TEST_F(GameFlowTest, FinishedLevelsDriveOnByThemselvesAndTapsWaitForTheDrive)
     EXPECT_EQ(h().findByTag(PlaceholderLevel::kNextButtonTag), nullptr);
     goHome();
     ASSERT_TRUE(waitFor("ChooseScene", 1.0));
-    EXPECT_EQ(map()->getAmbulance()->getTag(), 24);
-    EXPECT_EQ(map()->getAmbulance()->getPosition(), map()->pathPoint(23));
-    EXPECT_TRUE(map()->getLocks().empty());
+    EXPECT_EQ(mapAmbulance(h())->getTag(), 24);
+    EXPECT_EQ(mapAmbulance(h())->getPosition(), map()->pathPoint(23));
+    EXPECT_TRUE(mapLocks(h()).empty());
 }
 
 TEST_F(GameFlowTest, ProgressionFiveBackFromTheTitleStartsAtPointZero)
 {
     playToTheMap();
     finishIntroduction();
-    tapOn(map()->getLevelButton(1));
+    tapOn(h(), mapLevelButton(h(), 1));
     ASSERT_TRUE(waitFor("Level1", 2.0));
     for (int level = 1; level <= 4; ++level) {
         finishLevel(level);
@@ -289,19 +265,19 @@ TEST_F(GameFlowTest, ProgressionFiveBackFromTheTitleStartsAtPointZero)
     backToTheMapFromTheTitle();
     ChooseScene* m = map();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->getAmbulance()->getTag(), 0);
-    EXPECT_TRUE(m->getPreview(1)->isVisible());
-    EXPECT_EQ(m->getLocks().size(), 3u);
+    EXPECT_EQ(mapAmbulance(h())->getTag(), 0);
+    EXPECT_TRUE(mapPreview(h(), 1)->isVisible());
+    EXPECT_EQ(mapLocks(h()).size(), 3u);
 
     // Button 3 only shows preview 3; preview 3 drives to point 6 and opens level 3.
-    tapOn(m->getLevelButton(3));
+    tapOn(h(), mapLevelButton(h(), 3));
     h().advance(0.5);
-    EXPECT_FALSE(m->isMoving());
-    EXPECT_TRUE(m->getPreview(3)->isVisible());
-    EXPECT_FALSE(m->getPreview(1)->isVisible());
-    tapOn(m->getPreview(3));
-    EXPECT_TRUE(m->isMoving());
-    EXPECT_EQ(m->getAmbulance()->getTag(), 6);
+    EXPECT_FALSE(mapDriving(h()));
+    EXPECT_TRUE(mapPreview(h(), 3)->isVisible());
+    EXPECT_FALSE(mapPreview(h(), 1)->isVisible());
+    tapOn(h(), mapPreview(h(), 3));
+    EXPECT_TRUE(mapDriving(h()));
+    EXPECT_EQ(mapAmbulance(h())->getTag(), 6);
     ASSERT_TRUE(waitFor("Level3", 6.0));
     EXPECT_EQ(store()->getIntegerForKey("AmbulancePosition"), 6);
 
@@ -309,10 +285,10 @@ TEST_F(GameFlowTest, ProgressionFiveBackFromTheTitleStartsAtPointZero)
     backToTheMapFromTheTitle();
     m = map();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->getAmbulance()->getTag(), 0);
-    tapOn(m->getLevelButton(5));
-    EXPECT_TRUE(m->isMoving());
-    EXPECT_EQ(m->getAmbulance()->getTag(), 12);
+    EXPECT_EQ(mapAmbulance(h())->getTag(), 0);
+    tapOn(h(), mapLevelButton(h(), 5));
+    EXPECT_TRUE(mapDriving(h()));
+    EXPECT_EQ(mapAmbulance(h())->getTag(), 12);
     ASSERT_TRUE(waitFor("Level5", 8.0));
     EXPECT_EQ(store()->getIntegerForKey("AmbulancePosition"), 12);
 }
@@ -321,14 +297,14 @@ TEST_F(GameFlowTest, ShortestDriveStillTakesTheMinimum)
 {
     playToTheMap();
     finishIntroduction();
-    tapOn(map()->getLevelButton(1));
+    tapOn(h(), mapLevelButton(h(), 1));
     ASSERT_TRUE(waitFor("Level1", 2.0));
     finishLevel(1);   // on to the neighbouring stop
 
     // From the tap: 0.5 s fade in while driving; 1.8 s drive, 0.3 s pause, then the fade to the level.
     int frames = 1;
     while (scene() != "Level2" && frames < 600) {
-        if (ChooseScene* m = map(); m && !m->isMoving()) break;
+        if (ChooseScene* m = map(); m && !mapDriving(h())) break;
         h().frame();
         ++frames;
     }
@@ -340,7 +316,7 @@ TEST_F(GameFlowTest, RatePromptOnTheVisitsWhereTheCounterReachesAMultipleOfFive)
 {
     playToTheMap();
     finishIntroduction();
-    tapOn(map()->getLevelButton(1));
+    tapOn(h(), mapLevelButton(h(), 1));
     ASSERT_TRUE(waitFor("Level1", 2.0));
     for (int level = 1; level <= 3; ++level) {
         finishLevel(level);
@@ -359,7 +335,7 @@ TEST_F(GameFlowTest, RatePromptOnTheVisitsWhereTheCounterReachesAMultipleOfFive)
         const int before = h().countLog("PLRateAppDialog::show");
         h().advance(0.5);
         if (h().countLog("PLRateAppDialog::show") > before) asked.push_back(visit);
-        tapOn(map()->getLevelButton(4));
+        tapOn(h(), mapLevelButton(h(), 4));
         ASSERT_TRUE(waitFor("Level4", 2.0)) << visit;
     }
     EXPECT_EQ(asked, (std::vector<int>{5, 10}));

@@ -10,6 +10,7 @@
 #include "platform/PLAdMobWrapper.h"
 #include "platform/PLLocalNotificationManager.h"
 #include "tests/platform/JavaSide.h"
+#include "tests/support/GameTestHelpers.h"
 #include "tests/support/TempDir.h"
 
 using platformtest::JavaSideTest;
@@ -32,7 +33,6 @@ protected:
     void SetUp() override
     {
         JavaSideTest::SetUp();
-        resetShared();
         engine::FileUtils::getInstance()->setSearchPaths({folder.path()});
         folder.write(kConfigDefaultsFilename, kConfig);
     }
@@ -40,14 +40,6 @@ protected:
     {
         app.reset();
         JavaSideTest::TearDown();
-        resetShared();
-    }
-    static void resetShared()
-    {
-        PLConfigDefaults::destroyInstance();
-        PLLocalNotificationManager::destroyInstance();
-        PLAdMobWrapper::destroyInstance();
-        Util::reset();
     }
 
     testsupport::TempDir folder;
@@ -63,8 +55,8 @@ const std::vector<std::string> kRegistered = {
 
 TEST_F(LifecycleTest, BackgroundRegistersTheRemindersAndForegroundCancelsThem)
 {
-    app = std::make_unique<GameApplication>();
-    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    app = testsupport::launchGame(h());
+    ASSERT_NE(app, nullptr);
     h().advance(0.1);   // past the loading scene's set-up
     EXPECT_TRUE(recorded().empty()) << "no ad implementation is installed: the ad ids reach no Java class";
 

@@ -21,6 +21,7 @@
 #include "scenes/ChooseScene.h"
 #include "scenes/IntroScene.h"
 #include "tests/promotion/promotion_fixture.h"
+#include "tests/support/GameTestHelpers.h"
 
 #include <memory>
 
@@ -45,12 +46,12 @@ protected:
         store->setBoolForKey(PLKeys::kIntroSequenceDone, true);
         store->setIntegerForKey(PLKeys::kProgression, 2);
         DesktopJava::instance().setStringAnswer("EngineActivity.getAppPackageName", "com.example.toytownclinic");
-        app = std::make_unique<GameApplication>();
-        ASSERT_TRUE(app->applicationDidFinishLaunching());
+        app = testsupport::launchGame(h());
+        ASSERT_NE(app, nullptr);
         ASSERT_TRUE(waitForLayer("IntroScene", 5));
         h().advance(0.5);
         if (from == From::Map) {
-            tapNode(h().findByTag(IntroScene::kPlayTag));
+            testsupport::tapOn(h(), h().findByTag(IntroScene::kPlayTag));
             ASSERT_TRUE(waitForLayer("ChooseScene", 2));
             h().advance(0.5);
         }
@@ -67,27 +68,17 @@ protected:
         return false;
     }
 
-    static Vec2 centre(const Node* node)
-    {
-        const Size s = node->getContentSize();
-        return node->convertToWorldSpace(Vec2(s.width / 2, s.height / 2));
-    }
-    void tapNode(const Node* node)
-    {
-        ASSERT_NE(node, nullptr);
-        h().tap(centre(node));
-    }
     static Size visible() { return Director::getInstance()->getVisibleSize(); }
     bool onScreen(const Node* node) const
     {
-        const Vec2 c = centre(node);
+        const Vec2 c = testsupport::worldCentre(node);
         return c.y > 60 && c.y < visible().height - 60;
     }
 
     // The opening button of the scene on screen.
     void openScreen(From from)
     {
-        tapNode(h().findByTag(from == From::Title ? IntroScene::kMoreGamesTag : ChooseScene::kMakerButtonTag));
+        testsupport::tapOn(h(), h().findByTag(from == From::Title ? IntroScene::kMoreGamesTag : ChooseScene::kMakerButtonTag));
         h().advance(2.2);   // slide up, then the first scroll to the top
     }
     Node* content() { return h().findByTag(PLCollect::kContainerLayerTag); }
@@ -113,7 +104,7 @@ protected:
         ASSERT_NE(node, nullptr);
         for (int i = 0; i < 12 && !onScreen(node); ++i) {
             const float x = visible().width / 2;
-            const bool below = centre(node).y < visible().height / 2;
+            const bool below = testsupport::worldCentre(node).y < visible().height / 2;
             h().drag(Vec2(x, below ? 150 : 400), Vec2(x, below ? 400 : 150), 0.4);
             h().advance(1.5);
         }
@@ -147,21 +138,6 @@ protected:
         int n = 0;
         for (const std::string& call : DesktopJava::instance().calls()) n += call.find(fragment) != std::string::npos;
         return n;
-    }
-    void twoFingerSwipeDown()
-    {
-        const Vec2 c(visible().width / 2, visible().height / 2);
-        h().touchDown(0, c + Vec2(-30, 60));
-        h().touchDown(1, c + Vec2(30, 60));
-        h().frame();
-        for (int i = 1; i <= 10; ++i) {
-            h().touchMove(0, c + Vec2(-30, 60 - 12.0f * i));
-            h().touchMove(1, c + Vec2(30, 60 - 12.0f * i));
-            h().frame();
-        }
-        h().touchUp(0, c + Vec2(-30, -60));
-        h().touchUp(1, c + Vec2(30, -60));
-        h().frame();
     }
     void writeRemoteDocument(const std::string& mode)
     {
@@ -209,11 +185,11 @@ TEST_P(FromBothScenes, OpensOverAStillSceneScrollsAndCloses)
     EXPECT_NEAR(collect->getScrollView()->getContentOffset().y, collect->getScrollView()->minContainerOffset().y, 1.0);
 
     // Close; a tap on the opening button within half a second does not reopen.
-    tapNode(h().findByTag(PLCollect::kCloseButtonTag));
+    testsupport::tapOn(h(), h().findByTag(PLCollect::kCloseButtonTag));
     h().advance(0.1);
     const Node* opener =
         h().findByTag(GetParam() == From::Title ? IntroScene::kMoreGamesTag : ChooseScene::kMakerButtonTag);
-    tapNode(opener);
+    testsupport::tapOn(h(), opener);
     h().advance(0.6);
     EXPECT_FALSE(collect->isVisible());
     EXPECT_TRUE(sceneLayer->isVisible());
@@ -237,7 +213,7 @@ TEST_F(MoreGamesTest, AppsOpenTheirStorePageOrThemselvesWithBadgesToMatch)
     EXPECT_EQ(badges, expected);
 
     DesktopJava::instance().clearCalls();
-    tapNode(holders()[0]);
+    testsupport::tapOn(h(), holders()[0]);
     EXPECT_EQ(javaCalls("openURL(https://apps.example.com/store/details?id=com.example.bakerybuddies)"), 1);
     EXPECT_EQ(h().countTrace("analytics PLCollectItem_examplebakery"), 1);
 
@@ -246,12 +222,12 @@ TEST_F(MoreGamesTest, AppsOpenTheirStorePageOrThemselvesWithBadgesToMatch)
     PLCollect::sharedInstance()->reloadThumbs();
     for (Node* holder : holders()) EXPECT_EQ(badgeShown(holder), PLAppItem::kInstalledBadgeTag);
     DesktopJava::instance().clearCalls();
-    tapNode(holders()[1]);
+    testsupport::tapOn(h(), holders()[1]);
     EXPECT_EQ(javaCalls("openURL(examplegarden://)"), 1);
 
     // A drag that starts on an icon does not open it.
     DesktopJava::instance().clearCalls();
-    const Vec2 c = centre(holders()[2]);
+    const Vec2 c = testsupport::worldCentre(holders()[2]);
     ASSERT_TRUE(onScreen(holders()[2]));
     h().drag(c, c + Vec2(0, 40), 0.3);
     h().advance(1);
@@ -302,17 +278,18 @@ TEST_F(MoreGamesTest, ServiceButtonsGoThroughTheGateWhereTheyMust)
     // The mail button asks an adult first.
     Node* mail = frameOf("feedback");
     scrollTo(mail);
-    tapNode(mail);
+    testsupport::tapOn(h(), mail);
     EXPECT_TRUE(gate->isPromptShowing());
     EXPECT_EQ(h().countTrace("showMailComposer Game Feedback"), 0);
-    twoFingerSwipeDown();
+    testsupport::twoFingerSwipeDown(h());
     EXPECT_EQ(h().countTrace("showMailComposer Game Feedback"), 1);
 
     // The suggest button too; a tap beside the instruction cancels it.
     Node* suggest = frameOf("suggest_mail");
     scrollTo(suggest);
-    tapNode(suggest);
+    testsupport::tapOn(h(), suggest);
     EXPECT_TRUE(gate->isPromptShowing());
+    h().advance(PLParentalGate::kPromptSettleTime);   // not the second tap of a double tap
     h().tap(Vec2(10, 10));
     EXPECT_FALSE(gate->isPromptShowing());
     EXPECT_EQ(h().countTrace("showMailComposer Game Suggestion"), 0);
@@ -321,17 +298,17 @@ TEST_F(MoreGamesTest, ServiceButtonsGoThroughTheGateWhereTheyMust)
     DesktopJava::instance().clearCalls();
     Node* fans = frameOf("facebook");
     scrollTo(fans);
-    tapNode(fans);
+    testsupport::tapOn(h(), fans);
     EXPECT_EQ(javaCalls("openURL(" + IOSWrapper::sharedInstance()->getFanPageURL() + ")"), 1);
 
     // Rate opens the rate prompt over the screen, even after "never".
     UserDefault::getInstance()->setBoolForKey(PLKeys::kNeverShowRateAppDialogAgain, true);
     Node* rate = frameOf("rate");
     scrollTo(rate);
-    tapNode(rate);
+    testsupport::tapOn(h(), rate);
     ASSERT_NE(rateDialog(), nullptr);
     h().advance(0.5);
-    tapNode(rateDialog()->getButton(1));   // later
+    testsupport::tapOn(h(), rateDialog()->getButton(1));   // later
     h().advance(0.8);
     EXPECT_EQ(rateDialog(), nullptr);
     EXPECT_TRUE(PLCollect::sharedInstance()->isVisible());
@@ -355,7 +332,7 @@ TEST_F(MoreGamesTest, ScreenshotsAtBothSizesShowTheList)
         ASSERT_TRUE(host::writeScreenshot(dir + "more_games_" + size + ".png"));
         Node* rate = frameOf("rate");
         scrollTo(rate);
-        tapNode(rate);
+        testsupport::tapOn(h(), rate);
         h().advance(0.5);
         ASSERT_NE(rateDialog(), nullptr);
         ASSERT_TRUE(host::writeScreenshot(dir + "rate_prompt_" + size + ".png"));
@@ -379,7 +356,7 @@ TEST_F(MoreGamesTest, PlayedWithLikeAChildItStaysWhole)
         switch (next(10)) {
         case 0:
             if (Node* opener = h().findByTag(ChooseScene::kMakerButtonTag); opener && !PLCollect::sharedInstance()->isVisible())
-                tapNode(opener);
+                testsupport::tapOn(h(), opener);
             break;
         case 1: h().drag(somewhere(), somewhere(), 0.1 + next(5) * 0.1); break;
         case 2: {   // several fingers at once
@@ -408,11 +385,11 @@ TEST_F(MoreGamesTest, PlayedWithLikeAChildItStaysWhole)
     h().advance(12);   // any gate prompt times out
     if (PLParentalGate::sharedInstance()->isPromptShowing()) h().tap(Vec2(5, 5));
     while (PLRateAppDialog* d = rateDialog()) {
-        tapNode(d->getButton(1));
+        testsupport::tapOn(h(), d->getButton(1));
         h().advance(1);
     }
     if (PLCollect::sharedInstance()->isVisible()) {
-        tapNode(h().findByTag(PLCollect::kCloseButtonTag));
+        testsupport::tapOn(h(), h().findByTag(PLCollect::kCloseButtonTag));
         h().advance(1);
     }
     EXPECT_FALSE(PLCollect::sharedInstance()->isVisible());

@@ -115,6 +115,7 @@ TEST_F(TrayTest, AnAppButtonOpensItsStorePageOnlyPastTheParentalGate)
     EXPECT_EQ(storeOpenings("com.example.drumparade"), 0) << "a child's tap opens nothing";
 
     // A tap that is not the swipe closes the prompt; still nothing opens.
+    h().advance(PLParentalGate::kPromptSettleTime);
     h().tap(Vec2(3, 3));
     EXPECT_FALSE(gate->isPromptShowing());
     h().advance(0.3);

@@ -17,6 +17,7 @@
 #include "engine/ui/Keyboard.h"
 #include "promotion/PLSubscribe.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/GameTestHelpers.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/NodeSearch.h"
 #include "tests/support/TempDir.h"
@@ -65,7 +66,6 @@ protected:
         h().advance(0.6);
         return signUp;
     }
-    void tapNode(Node* node) { h().tap(worldCentre(node)); }
     // Frames until the answer of the service has been delivered.
     void waitForAnswer(PLSubscribe* signUp)
     {
@@ -103,7 +103,7 @@ TEST_F(SignUpTest, OpensWithTheKeyboardUpAndTakesEveryTouch)
     EXPECT_FALSE(signUp->getEditBox()->isEditing());
     EXPECT_TRUE(signUp->getCloseButton()->isVisible());
     EXPECT_GT(signUp->getSubscribeButton()->getNumberOfRunningActions(), 0u);
-    tapNode(signUp->getEditBox());
+    testsupport::tapOn(h(), signUp->getEditBox());
     EXPECT_TRUE(signUp->getEditBox()->isEditing());
     signUp->show();   // a second show while open does nothing
     EXPECT_TRUE(signUp->getSubscribeSprite()->isVisible());
@@ -119,7 +119,7 @@ TEST_F(SignUpTest, ClosingSendsNothingAndStoresNothing)
     h().tap(Vec2(3, 3));   // keyboard down
     h().frame();
     RefPtr<PLSubscribe> keep(signUp);
-    tapNode(signUp->getCloseButton());
+    testsupport::tapOn(h(), signUp->getCloseButton());
     h().advance(0.3);
     EXPECT_EQ(signUp->getParent(), nullptr) << "closed and gone from its layer";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -137,8 +137,8 @@ TEST_F(SignUpTest, AConfirmedAddressIsSentOnceAndTheSignUpCompletesWhenTheServic
     PLSubscribe* signUp = open();
     Keyboard::typeText("  first.last+news@mail.example.com ");
     RefPtr<PLSubscribe> keep(signUp);
-    tapNode(signUp->getSubscribeButton());
-    tapNode(signUp->getSubscribeButton());   // a second press while it is sending
+    testsupport::tapOn(h(), signUp->getSubscribeButton());
+    testsupport::tapOn(h(), signUp->getSubscribeButton());   // a second press while it is sending
     waitForAnswer(signUp);
     ASSERT_EQ(server.requestCount("/signup"), 1);
     const auto request = server.requests().at(0);
@@ -164,7 +164,7 @@ TEST_F(SignUpTest, TextThatIsNotAnAddressIsNeverSent)
     for (const char* typed : {"", "   ", "hello", "mum@", "@example.com", "mum@example", "https://example.com/x",
                               "mum@example.com?subject=x", "a b@example.com", "mum@@example.com"}) {
         signUp->getEditBox()->setText(typed);
-        tapNode(signUp->getSubscribeButton());
+        testsupport::tapOn(h(), signUp->getSubscribeButton());
         EXPECT_EQ(signUp->getStatusLabel()->getString(), "Please type an e-mail address.") << typed;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -178,14 +178,14 @@ TEST_F(SignUpTest, WithoutAServiceOrWhenItFailsNothingCountsAsDone)
 {
     PLSubscribe* signUp = open();
     Keyboard::typeText("parent@example.com");
-    tapNode(signUp->getSubscribeButton());
+    testsupport::tapOn(h(), signUp->getSubscribeButton());
     EXPECT_FALSE(signUp->isSending());
     EXPECT_EQ(signUp->getStatusLabel()->getString(), "Sign-up is not available right now.");
     EXPECT_EQ(completions, 0);
 
     server.setRoute("/signup", HttpTestServer::status(500));
     configureService(server.url("/signup"));
-    tapNode(signUp->getSubscribeButton());
+    testsupport::tapOn(h(), signUp->getSubscribeButton());
     waitForAnswer(signUp);
     EXPECT_EQ(server.requestCount("/signup"), 1);
     EXPECT_EQ(completions, 0);
@@ -193,7 +193,7 @@ TEST_F(SignUpTest, WithoutAServiceOrWhenItFailsNothingCountsAsDone)
     EXPECT_TRUE(signUp->getSubscribeButton()->isEnabled());
 
     server.setRoute("/signup", HttpTestServer::ok("thanks"));
-    tapNode(signUp->getSubscribeButton());
+    testsupport::tapOn(h(), signUp->getSubscribeButton());
     waitForAnswer(signUp);
     EXPECT_EQ(completions, 1) << "a second try that the service takes completes";
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 using namespace engine;
+using namespace testsupport;
 using maptest::MapTest;
 using Op = RecordingAudioEngine::Op;
 
@@ -33,33 +34,47 @@ protected:
 
 TEST_F(MapAmbientTest, FishJumpOnTheirOwnIntervalsAndSplashInAndOut)
 {
-    ChooseScene* m = openQuietMap();
-    ASSERT_NE(m, nullptr);
-    for (int which : {1, 2}) {
-        EXPECT_GE(m->getFishInterval(which), 3.0f);
-        EXPECT_LT(m->getFishInterval(which), 5.0f);
-        EXPECT_FALSE(m->getFish(which)->isVisible());
-    }
-    Sprite* fish = m->getFish(1);
+    ASSERT_NE(openQuietMap(), nullptr);
+    Sprite* fishes[2] = {named<Sprite>(h(), "fish1"), named<Sprite>(h(), "fish2")};
+    ASSERT_TRUE(fishes[0] && fishes[1]);
+    for (Sprite* f : fishes) EXPECT_FALSE(f->isVisible());
+    Sprite* fish = fishes[0];
     const Vec2 home = fish->getPosition();
-    // Just before and just after its first jump.
-    h().advance(m->getFishInterval(1) - 0.1);
-    EXPECT_FALSE(fish->isVisible());
-    const std::size_t splashesBefore = h().audio().countOf(Op::PlayEffect, "audio/splash_1.mp3");
-    h().advance(0.2);
-    EXPECT_TRUE(fish->isVisible());
-    EXPECT_GT(h().audio().countOf(Op::PlayEffect, "audio/splash_1.mp3"), splashesBefore);
+
+    // Frame by frame, noting when each fish first leaves the water.
+    double t = 0;
+    double firstJump[2] = {-1, -1};
+    auto step = [&](double seconds) {
+        for (double end = t + seconds; t < end - 1e-9;) {
+            h().frame();
+            t += testsupport::EngineHarness::kFrame;
+            for (int i = 0; i < 2; ++i)
+                if (firstJump[i] < 0 && fishes[i]->isVisible()) firstJump[i] = t;
+        }
+    };
+    while (firstJump[0] < 0 && t < 5.1) step(testsupport::EngineHarness::kFrame);
+    ASSERT_GE(firstJump[0], 0) << "fish 1 jumps within 5 s";
+    EXPECT_GE(h().audio().countOf(Op::PlayEffect, "audio/splash_1.mp3"), 1u);
+    step(0.1);
     EXPECT_GT(fish->getPositionY(), home.y) << "out of the water";
     // Out for 1.15 s, then back under at home.
-    h().advance(1.2);
+    step(1.2);
     EXPECT_FALSE(fish->isVisible());
     EXPECT_EQ(fish->getPosition(), home);
     EXPECT_FLOAT_EQ(fish->getRotation(), 90);
     EXPECT_GE(h().audio().countOf(Op::PlayEffect, "audio/splash_2.mp3"), 1u);
 
-    // The jumps repeat.
+    while (firstJump[1] < 0 && t < 5.1) step(testsupport::EngineHarness::kFrame);
+    // Each fish has its own interval, drawn from [3, 5) s.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GE(firstJump[i], 3.0) << "fish " << i + 1;
+        EXPECT_LT(firstJump[i], 5.0 + testsupport::EngineHarness::kFrame) << "fish " << i + 1;
+    }
+    EXPECT_NE(firstJump[0], firstJump[1]);
+
+    // The jumps repeat on the same intervals.
     const std::size_t jumps = h().audio().countOf(Op::PlayEffect, "audio/splash_1.mp3");
-    h().advance(std::max(m->getFishInterval(1), m->getFishInterval(2)) + 0.1);
+    step(2 * std::max(firstJump[0], firstJump[1]) + 0.1 - t);
     EXPECT_GE(h().audio().countOf(Op::PlayEffect, "audio/splash_1.mp3"), jumps + 2);
 }
 
@@ -71,13 +86,13 @@ TEST_F(MapAmbientTest, SplashesShowWhereTheFishLeavesTheWater)
     h().frame();
     // The second fish's splash is among the map's particle systems, visible and emitting.
     int emitting = 0;
-    for (Node* child : m->getBackground()->getChildren())
+    for (Node* child : mapBackground(h())->getChildren())
         if (auto* splash = dynamic_cast<ParticleSystem*>(child))
             if (splash->isVisible() && splash->isActive()) ++emitting;
     EXPECT_EQ(emitting, 1);
     h().advance(0.6);
-    EXPECT_FALSE(m->getFish(2)->isVisible());
-    EXPECT_FLOAT_EQ(m->getFish(2)->getRotation(), -90);
+    EXPECT_FALSE(named<Sprite>(h(), "fish" + std::to_string(2))->isVisible());
+    EXPECT_FLOAT_EQ(named<Sprite>(h(), "fish" + std::to_string(2))->getRotation(), -90);
 }
 
 TEST_F(MapAmbientTest, TappedTreesBounceOnceAtATime)
@@ -89,7 +104,7 @@ TEST_F(MapAmbientTest, TappedTreesBounceOnceAtATime)
         float rest;
     };
     for (const Case c : {Case{1, 1.0f}, Case{2, 0.75f}}) {
-        Sprite* tree = m->getTree(c.tree);
+        Sprite* tree = named<Sprite>(h(), "tree" + std::to_string(c.tree));
         ASSERT_NE(tree, nullptr);
         EXPECT_FLOAT_EQ(tree->getScale(), c.rest);
         const Vec2 at = visiblePartOf(tree);
@@ -113,17 +128,17 @@ TEST_F(MapAmbientTest, ToyStoreTapRestartsBothConfettiCannons)
 {
     ChooseScene* m = openQuietMap();
     ASSERT_NE(m, nullptr);
-    ASSERT_NE(m->getConfetti(1), nullptr);
-    ASSERT_NE(m->getConfetti(2), nullptr);
-    EXPECT_FLOAT_EQ(m->getConfetti(2)->getAngle(), 130);
+    ASSERT_NE(named<ParticleSystem>(h(), "confetti" + std::to_string(1)), nullptr);
+    ASSERT_NE(named<ParticleSystem>(h(), "confetti" + std::to_string(2)), nullptr);
+    EXPECT_FLOAT_EQ(named<ParticleSystem>(h(), "confetti" + std::to_string(2))->getAngle(), 130);
     h().advance(4);   // the opening burst is over
-    EXPECT_FALSE(m->getConfetti(1)->isActive());
-    EXPECT_FALSE(m->getConfetti(2)->isActive());
-    h().tap(visiblePartOf(m->getToyStoreMiddle()));
-    EXPECT_TRUE(m->getConfetti(1)->isActive());
-    EXPECT_TRUE(m->getConfetti(2)->isActive());
+    EXPECT_FALSE(named<ParticleSystem>(h(), "confetti" + std::to_string(1))->isActive());
+    EXPECT_FALSE(named<ParticleSystem>(h(), "confetti" + std::to_string(2))->isActive());
+    h().tap(visiblePartOf(named<Sprite>(h(), "toyStoreMiddle")));
+    EXPECT_TRUE(named<ParticleSystem>(h(), "confetti" + std::to_string(1))->isActive());
+    EXPECT_TRUE(named<ParticleSystem>(h(), "confetti" + std::to_string(2))->isActive());
     h().advance(0.2);
-    EXPECT_GT(m->getConfetti(1)->getParticleCount(), 0);
+    EXPECT_GT(named<ParticleSystem>(h(), "confetti" + std::to_string(1))->getParticleCount(), 0);
 }
 
 TEST_F(MapAmbientTest, SunTurnsTwentyDegreesEveryFiveSeconds)
@@ -133,7 +148,7 @@ TEST_F(MapAmbientTest, SunTurnsTwentyDegreesEveryFiveSeconds)
     Sprite* sun = nullptr;
     for (Node* child : m->getChildren())
         if (auto* sprite = dynamic_cast<Sprite*>(child))
-            if (sprite->getNumberOfRunningActions() == 1 && sprite != m->getBackground() && sprite->getZOrder() == 0 &&
+            if (sprite->getNumberOfRunningActions() == 1 && sprite != mapBackground(h()) && sprite->getZOrder() == 0 &&
                 sprite->getPosition() == Vec2(0.25f * 320, 0.75f * 568))
                 sun = sprite;
     ASSERT_NE(sun, nullptr);
@@ -147,7 +162,7 @@ TEST_F(MapAmbientTest, ParticleFilesAreShownAtHalfTheirSpeedAndSize)
     ASSERT_NE(m, nullptr);
     ParticleSystem* file = ParticleSystem::create("Particles/confettiExplosionParticle.plist");
     ASSERT_NE(file, nullptr);
-    ParticleSystem* shown = m->getConfetti(1);
+    ParticleSystem* shown = named<ParticleSystem>(h(), "confetti" + std::to_string(1));
     EXPECT_FLOAT_EQ(shown->getSpeed(), file->getSpeed() / 2);
     EXPECT_FLOAT_EQ(shown->getSpeedVar(), file->getSpeedVar() / 2);
     EXPECT_FLOAT_EQ(shown->getGravity().y, file->getGravity().y / 2);

@@ -19,6 +19,7 @@
 #include <vector>
 
 using namespace engine;
+using namespace testsupport;
 using maptest::MapTest;
 using maptest::Stored;
 using Op = RecordingAudioEngine::Op;
@@ -39,7 +40,7 @@ protected:
     Vec2 roadPoint(int index) const
     {
         index = std::clamp(index, 0, 23);
-        const Size bg = map()->getBackground()->getContentSize();
+        const Size bg = mapBackground(*harness)->getContentSize();
         return Vec2(kRoad[index].x * bg.width, kRoad[index].y * bg.height);
     }
     float roadLength(int from, int to) const
@@ -49,15 +50,25 @@ protected:
         for (int i = from; i != to; i += step) length += roadPoint(i).distance(roadPoint(i + step));
         return length;
     }
-    // Frames until the ambulance stops (moving clears), at most `limit` seconds.
+    // Frames until the ambulance stops (its drive and pause are over), at most `limit` seconds.
     double secondsUntilArrival(double limit = 10)
     {
         double t = 0;
-        while (map() && map()->isMoving() && t < limit) {
+        while (map() && mapDriving(h()) && t < limit) {
             h().frame();
             t += testsupport::EngineHarness::kFrame;
         }
         return t;
+    }
+    // The smallest scale the node shows, frame by frame, over `seconds`.
+    float lowestScaleWithin(const Node* node, double seconds)
+    {
+        float lowest = node->getScale();
+        for (double t = 0; t < seconds; t += testsupport::EngineHarness::kFrame) {
+            h().frame();
+            lowest = std::min(lowest, node->getScale());
+        }
+        return lowest;
     }
     // Fades into the level that a finished drive opened.
     void waitForLevel() { h().advance(1.6); }
@@ -101,24 +112,30 @@ TEST_P(MapTapTest, ProgressionFiveFromPointZero)
     const TapCase& c = GetParam();
     ChooseScene* m = openMap({.progression = 5, .previewNumber = 1, .introSequenceDone = true});
     ASSERT_NE(m, nullptr);
+    // Read from the map layer itself: a level that opens at once fades the map out.
+    Node* ambulance = testsupport::nodeNamed(m, "background/ambulance");
+    auto preview = [m](int level) {
+        return testsupport::nodeNamed(m, "previews/preview" + std::to_string(level));
+    };
+    ASSERT_NE(ambulance, nullptr);
     h().advance(0.5);
     for (const std::string& tap : c.taps) {
         const int level = std::stoi(tap.substr(tap.find(' ') + 1));
-        MenuItem* item = tap.rfind("button", 0) == 0 ? m->getLevelButton(level) : m->getPreview(level);
+        MenuItem* item = tap.rfind("button", 0) == 0 ? mapLevelButton(h(), level) : mapPreview(h(), level);
         ASSERT_NE(item, nullptr) << tap;
-        tapNode(item);
+        tapOn(h(), item);
         h().advance(0.5);
-        if (m->isMoving()) break;
+        if (mapDriving(h())) break;
     }
     std::vector<int> visible;
     for (int level = 1; level <= 8; ++level)
-        if (m->getPreview(level)->isVisible()) visible.push_back(level);
+        if (preview(level)->isVisible()) visible.push_back(level);
     EXPECT_EQ(visible, c.visiblePreviews);
     EXPECT_EQ(store()->getIntegerForKey("PreviewNumber"), c.previewNumber);
 
     if (!c.drives) {
-        EXPECT_FALSE(m->isMoving());
-        EXPECT_EQ(m->getAmbulance()->getTag(), 0);
+        EXPECT_EQ(ambulance->getNumberOfRunningActions(), 0u) << "no drive";
+        EXPECT_EQ(ambulance->getTag(), 0);
         if (c.stop < 0) {
             h().advance(3);
             EXPECT_EQ(map(), m) << "nothing opens";
@@ -129,11 +146,11 @@ TEST_P(MapTapTest, ProgressionFiveFromPointZero)
         }
         return;
     }
-    ASSERT_TRUE(m->isMoving());
-    EXPECT_EQ(m->getAmbulance()->getTag(), c.stop);
+    ASSERT_TRUE(mapDriving(h()));
+    EXPECT_EQ(mapAmbulance(h())->getTag(), c.stop);
     secondsUntilArrival();
     EXPECT_EQ(store()->getIntegerForKey("AmbulancePosition"), c.stop);
-    EXPECT_EQ(m->getAmbulance()->getPosition(), m->pathPoint(c.stop));
+    EXPECT_EQ(mapAmbulance(h())->getPosition(), m->pathPoint(c.stop));
     waitForLevel();
     EXPECT_EQ(runningSceneName(), c.level);
 }
@@ -163,20 +180,26 @@ TEST_P(MapDurationTest, LengthOverSpeedWithAMinimum)
     ChooseScene* m = openMap({.progression = 9, .previewNumber = c.level, .ambulancePosition = c.from,
                               .introSequenceDone = true});
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->getAmbulance()->getPosition(), m->pathPoint(c.from)) << "stop 24 stands on point 23";
+    EXPECT_EQ(mapAmbulance(h())->getPosition(), m->pathPoint(c.from)) << "stop 24 stands on point 23";
     h().advance(0.5);
 
     const int stop = ChooseScene::stopOfLevel(c.level);
-    tapNode(m->getPreview(c.level));
-    ASSERT_TRUE(m->isMoving());
+    tapOn(h(), mapPreview(h(), c.level));
+    ASSERT_TRUE(mapDriving(h()));
     const float length = roadLength(c.from, stop);
     const float expected = std::max(1.8f, length / 180.0f);
-    EXPECT_NEAR(m->getLastDriveDuration(), expected, 1e-4) << "length " << length;
-    // The tap's release frame already ran one frame of the drive.
-    const double arrival = secondsUntilArrival() + testsupport::EngineHarness::kFrame;
+    // The tap's release frame already ran one frame of the drive. The
+    // ambulance reaches its stop after the drive, then pauses 0.3 s.
+    const Vec2 end = m->pathPoint(stop);
+    double reached = testsupport::EngineHarness::kFrame;
+    while (mapAmbulance(h())->getPosition().distance(end) > 1e-3 && reached < 10) {
+        h().frame();
+        reached += testsupport::EngineHarness::kFrame;
+    }
+    EXPECT_NEAR(reached, expected, 1.5 * testsupport::EngineHarness::kFrame) << "length " << length;
+    const double arrival = reached + secondsUntilArrival();
     EXPECT_NEAR(arrival, expected + 0.3, 2.5 * testsupport::EngineHarness::kFrame);
     EXPECT_EQ(store()->getIntegerForKey("AmbulancePosition"), stop);
-    EXPECT_EQ(m->isForward(), stop >= c.from);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, MapDurationTest,
@@ -191,25 +214,25 @@ TEST_F(MapDriveTest, TapsAreIgnoredWhileDriving)
     ChooseScene* m = openMap({.progression = 5, .previewNumber = 1, .introSequenceDone = true});
     ASSERT_NE(m, nullptr);
     h().advance(0.5);
-    tapNode(m->getLevelButton(5));
-    ASSERT_TRUE(m->isMoving());
+    tapOn(h(), mapLevelButton(h(), 5));
+    ASSERT_TRUE(mapDriving(h()));
     h().advance(0.4);   // past the button's bounce
     h().audio().clearCalls();
-    const float scale3 = m->getLevelButton(3)->getScale();
+    const float scale3 = mapLevelButton(h(), 3)->getScale();
 
     // The menus are off: a tap on a button reaches neither the menu nor its callback.
-    tapNode(m->getLevelButton(3));
-    tapNode(m->getPreview(5));
+    tapOn(h(), mapLevelButton(h(), 3));
+    tapOn(h(), mapPreview(h(), 5));
     // And the callback itself refuses while the ambulance drives.
-    m->menuCloseCallback(m->getLevelButton(3));
-    m->menuCloseCallback(m->getPreview(1));
+    m->menuCloseCallback(mapLevelButton(h(), 3));
+    m->menuCloseCallback(mapPreview(h(), 1));
     h().frame();
 
     EXPECT_EQ(h().audio().countOf(Op::PlayEffect, "audio/UI_ButtonPush.mp3"), 0u);
-    EXPECT_FALSE(m->getPreview(3)->isVisible());
-    EXPECT_EQ(m->getLevelButton(3)->getScale(), scale3) << "no bounce";
+    EXPECT_FALSE(mapPreview(h(), 3)->isVisible());
+    EXPECT_EQ(mapLevelButton(h(), 3)->getScale(), scale3) << "no bounce";
     EXPECT_EQ(store()->getIntegerForKey("PreviewNumber"), 5);
-    EXPECT_EQ(m->getAmbulance()->getTag(), 12);
+    EXPECT_EQ(mapAmbulance(h())->getTag(), 12);
     secondsUntilArrival();
     waitForLevel();
     EXPECT_EQ(runningSceneName(), "Level5");
@@ -221,10 +244,10 @@ TEST_F(MapDriveTest, FinishedLevelDrivesOnByItself)
     ChooseScene* m = openMap(
         {.progression = 4, .previewNumber = 4, .ambulancePosition = 6, .nextLevel = true, .introSequenceDone = true});
     ASSERT_NE(m, nullptr);
-    EXPECT_TRUE(m->isMoving());
-    EXPECT_EQ(m->getAmbulance()->getTag(), 10);
+    EXPECT_TRUE(mapDriving(h()));
+    EXPECT_EQ(mapAmbulance(h())->getTag(), 10);
     h().advance(0.5);
-    EXPECT_TRUE(m->getPreview(4)->isVisible());
+    EXPECT_TRUE(mapPreview(h(), 4)->isVisible());
     EXPECT_EQ(h().audio().countOf(Op::PlayEffect, "audio/kw_map_ambulance_start.mp3"), 1u);
     h().advance(1.0);
     EXPECT_EQ(h().audio().countOf(Op::PlayEffect, "audio/kw_map_ambulance_loop.wav"), 1u)
@@ -252,8 +275,8 @@ TEST_F(MapDriveTest, NoDriveOnWithoutANextLevelToGoTo)
     for (const Stored& s : cases) {
         ChooseScene* m = openMap(s);
         ASSERT_NE(m, nullptr);
-        EXPECT_FALSE(m->isMoving()) << s.previewNumber;
-        EXPECT_EQ(m->getAmbulance()->getTag(), s.ambulancePosition) << s.previewNumber;
+        EXPECT_FALSE(mapDriving(h())) << s.previewNumber;
+        EXPECT_EQ(mapAmbulance(h())->getTag(), s.ambulancePosition) << s.previewNumber;
     }
 }
 
@@ -274,28 +297,27 @@ TEST_F(MapDriveTest, FacingFollowsTheRoadAndTheDirection)
         ASSERT_NE(m, nullptr);
         h().advance(0.5);
         if (forward) {
-            tapNode(m->getLevelButton(7));
+            tapOn(h(), mapLevelButton(h(), 7));
             h().advance(0.3);
-            tapNode(m->getPreview(7));
+            tapOn(h(), mapPreview(h(), 7));
         } else {
-            tapNode(m->getPreview(1));
+            tapOn(h(), mapPreview(h(), 1));
         }
-        ASSERT_TRUE(m->isMoving());
-        EXPECT_EQ(m->isForward(), forward);
+        ASSERT_TRUE(mapDriving(h()));
         int checked[4] = {0, 0, 0, 0};
-        while (m->isMoving()) {
+        while (mapDriving(h())) {
             h().frame();
-            const float y = m->getAmbulance()->getPositionY();
+            const float y = mapAmbulance(h())->getPositionY();
             for (int b = 0; b < 4; ++b) {
                 const float lo = m->pathPoint(bands[b].low).y, hi = m->pathPoint(bands[b].high).y;
                 if (y > lo + 1 && y < hi - 1) {
-                    EXPECT_EQ(m->getAmbulance()->isFlipX(), forward ? bands[b].flipForward : !bands[b].flipForward)
+                    EXPECT_EQ(mapAmbulance(h())->isFlipX(), forward ? bands[b].flipForward : !bands[b].flipForward)
                         << "band " << b << " y " << y << (forward ? " forward" : " backward");
                     ++checked[b];
                 }
             }
             // Nearer the bottom of the screen hides the ambulance.
-            Node* factory = m->getBackground()->getChildByTag(ChooseScene::kFactoryTag);
+            Node* factory = mapBackground(h())->getChildByTag(ChooseScene::kFactoryTag);
             ASSERT_NE(factory, nullptr);
             EXPECT_EQ(factory->getZOrder(), y > factory->getPositionY() ? 2 : 0);
         }
@@ -308,19 +330,39 @@ TEST_F(MapDriveTest, SecondTapDuringTheBounceOnlyTogglesThePreview)
     ChooseScene* m = openMap({.progression = 5, .previewNumber = 1, .introSequenceDone = true});
     ASSERT_NE(m, nullptr);
     h().advance(0.5);
-    MenuItem* button = m->getLevelButton(3);
+    MenuItem* button = mapLevelButton(h(), 3);
     const float scale = button->getScale();
-    tapNode(button);
-    tapNode(button);
-    float lowest = scale;
-    for (int i = 0; i < 30; ++i) {
-        h().frame();
-        lowest = std::min(lowest, button->getScale());
-    }
-    EXPECT_NEAR(lowest, scale - 0.2f, 0.05f) << "one squash, not two";
+    tapOn(h(), button);
+    tapOn(h(), button);
+    EXPECT_NEAR(lowestScaleWithin(button, 0.5), scale - 0.2f, 0.05f) << "one squash, not two";
     EXPECT_FLOAT_EQ(button->getScale(), scale);
-    EXPECT_FALSE(m->getPreview(3)->isVisible());
+    EXPECT_FALSE(mapPreview(h(), 3)->isVisible());
     EXPECT_EQ(h().audio().countOf(Op::PlayEffect, "audio/UI_ButtonPush.mp3"), 2u);
+}
+
+TEST_F(MapDriveTest, ABounceCutShortByHidingItsPreviewLetsTheNextTapBounce)
+{
+    // Level 5 is locked: its preview does nothing but bounce; the tap on
+    // button 4 hides that preview while it still bounces.
+    openMap({.progression = 3, .previewNumber = 5, .ambulancePosition = 6, .introSequenceDone = true});
+    h().advance(0.5);
+    Node* preview5 = h().nodeNamed("map/previews/preview5");
+    Node* button4 = h().nodeNamed("map/levels/level4");
+    Node* button2 = h().nodeNamed("map/levels/level2");
+    ASSERT_TRUE(preview5 && button4 && button2);
+    ASSERT_TRUE(preview5->isVisible());
+    const float previewScale = preview5->getScale();
+    tapOn(h(), preview5);
+    h().advance(0.05);
+    tapOn(h(), button4);
+    h().advance(1.0);
+    EXPECT_FALSE(preview5->isVisible());
+    EXPECT_FLOAT_EQ(preview5->getScale(), previewScale) << "the hidden preview is not left squashed";
+
+    const float scale = button2->getScale();
+    tapOn(h(), button2);
+    EXPECT_NEAR(lowestScaleWithin(button2, 0.5), scale - 0.2f, 0.05f) << "the map's buttons bounce again";
+    EXPECT_FLOAT_EQ(button2->getScale(), scale);
 }
 
 TEST_F(MapDriveTest, EverySoundTheMapPlaysIsInTheAssets)
@@ -328,7 +370,7 @@ TEST_F(MapDriveTest, EverySoundTheMapPlaysIsInTheAssets)
     ChooseScene* m = openMap({.progression = 9, .previewNumber = 1, .ambulancePosition = 6, .introSequenceDone = true});
     ASSERT_NE(m, nullptr);
     h().advance(6);   // both fish jump at least once
-    tapNode(m->getPreview(1));
+    tapOn(h(), mapPreview(h(), 1));
     secondsUntilArrival();
     waitForLevel();
     std::vector<std::string> played;

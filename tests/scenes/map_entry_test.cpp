@@ -5,6 +5,7 @@
 #include "tests/scenes/map_fixture.h"
 
 #include "engine/audio/RecordingAudioEngine.h"
+#include "engine/base/AutoreleasePool.h"
 #include "engine/base/Ref.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/input/TouchDispatcher.h"
@@ -16,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
 
 using namespace engine;
+using namespace testsupport;
 using maptest::MapTest;
 using maptest::Stored;
 using Op = RecordingAudioEngine::Op;
@@ -81,6 +84,18 @@ TEST_F(MapEntryTest, NoRatePromptBackFromALevelOrBeforeTheFourthLevel)
     h().advance(0.5);
     EXPECT_EQ(h().countLog(kPrompt), 0);
     EXPECT_EQ(store()->getIntegerForKey("chooseSceneCounter"), 1);
+}
+
+TEST_F(MapEntryTest, TheVisitCounterStopsAtTheLargestInteger)
+{
+    const int largest = std::numeric_limits<int>::max();
+    openMap({.progression = 4, .previewNumber = 1, .introSequenceDone = true, .chooseSceneCounter = largest});
+    h().advance(0.5);
+    EXPECT_EQ(store()->getIntegerForKey("chooseSceneCounter"), largest);
+    EXPECT_EQ(h().countLog(kPrompt), 0) << "the largest int is no multiple of five";
+    enterAgain();
+    h().advance(0.5);
+    EXPECT_EQ(store()->getIntegerForKey("chooseSceneCounter"), largest);
 }
 
 TEST_F(MapEntryTest, LeavingWithinAQuarterSecondDropsThePrompt)
@@ -165,8 +180,8 @@ TEST_F(MapEntryTest, CleanUpStopsEverythingAndTheReplacedMapIsDestroyed)
     ChooseScene* m = openMap({.progression = 5, .previewNumber = 1, .introSequenceDone = true});
     ASSERT_NE(m, nullptr);
     h().advance(0.5);
-    tapNode(m->getLevelButton(5));
-    ASSERT_TRUE(m->isMoving());
+    tapOn(h(), mapLevelButton(h(), 5));
+    ASSERT_TRUE(mapDriving(h()));
     h().advance(1.5);   // the engine hums
     const RecordingAudioEngine::Call* loop = h().audio().lastCall(Op::PlayEffect);
     ASSERT_NE(loop, nullptr);
@@ -178,14 +193,13 @@ TEST_F(MapEntryTest, CleanUpStopsEverythingAndTheReplacedMapIsDestroyed)
     events->postNotification("kReplaceSceneCalled");
     EXPECT_FALSE(MenuClass::_isChooseSceneOrIntroScene);
     EXPECT_FALSE(h().audio().isEffectPlaying(loopId));
-    EXPECT_EQ(m->getAmbulance()->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(mapAmbulance(h())->getNumberOfRunningActions(), 0u);
     EXPECT_FALSE(Director::getInstance()->getTouchDispatcher()->hasDelegate(m));
     EXPECT_FALSE(events->hasObserver(m, "kReplaceSceneCalled"));
     EXPECT_FALSE(events->hasObserver(m, "WILL_ENTER_FOREGROUND"));
-    EXPECT_EQ(m->getSettingsMenu()->getCurrentLayer(), nullptr) << "the cycle with the settings menu is broken";
-    const Vec2 stoppedAt = m->getAmbulance()->getPosition();
+    const Vec2 stoppedAt = mapAmbulance(h())->getPosition();
     h().advance(1);
-    EXPECT_EQ(m->getAmbulance()->getPosition(), stoppedAt);
+    EXPECT_EQ(mapAmbulance(h())->getPosition(), stoppedAt);
 
     EXPECT_EQ(h().countLog("Choose Scene deconstructor!!"), 0);
     Director::getInstance()->replaceScene(Scene::create());
@@ -203,6 +217,27 @@ TEST_F(MapEntryTest, AMapLeftWithoutItsCleanUpIsStillDestroyed)
     h().frame();
     EXPECT_EQ(h().countLog("Choose Scene deconstructor!!"), 1);
     EXPECT_EQ(NotificationCenter::getInstance()->observerCount("kReplaceSceneCalled"), 0u);
+}
+
+TEST_F(MapEntryTest, AMapBuiltAndDroppedUnseenStopsObserving)
+{
+    // A scene change that is itself replaced before it runs drops the map
+    // without its clean-up.
+    openMap({.progression = 2, .previewNumber = 2, .introSequenceDone = true});
+    NotificationCenter* events = NotificationCenter::getInstance();
+    const char* observed[] = {"WILL_ENTER_FOREGROUND", "TEXTURE_CACHE_PURGED", "kReplaceSceneCalled"};
+    std::vector<std::size_t> before;
+    for (const char* name : observed) before.push_back(events->observerCount(name));
+    {
+        Scene* unseen = ChooseScene::scene();
+        (void)unseen;
+    }
+    EXPECT_EQ(events->observerCount("WILL_ENTER_FOREGROUND"), before[0] + 1);
+    AutoreleasePool::current().clear();
+    EXPECT_EQ(h().countLog("Choose Scene deconstructor!!"), 1);
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(events->observerCount(observed[i]), before[i]) << observed[i];
+    // Reaches only the map on screen.
+    for (const char* name : observed) events->postNotification(name);
 }
 
 } // namespace

@@ -1,18 +1,17 @@
 #pragma once
 // The map scene on the engine harness with the generated assets: stored
 // settings written before the map is built, the map run as the first
-// scene, taps on the nodes where they stand on screen.
+// scene; its nodes are found by name (tests/support/GameTestHelpers).
 
-#include "app/PLAudio.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Scene.h"
 #include "engine/storage/UserDefault.h"
-#include "platform/PLAdMobWrapper.h"
 #include "scenes/ChooseScene.h"
 #include "scenes/MenuClass.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/GameTestHelpers.h"
 
 #include <string>
 
@@ -31,24 +30,6 @@ struct Stored {
 
 class MapTest : public testsupport::EngineTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        resetShared();
-    }
-    void TearDown() override
-    {
-        EngineTest::TearDown();
-        resetShared();
-    }
-    static void resetShared()
-    {
-        PLAudio::destroyInstance();
-        PLAdMobWrapper::destroyInstance();
-        MenuClass::_isEndScene = false;
-        MenuClass::_isChooseSceneOrIntroScene = false;
-    }
-
     static engine::UserDefault* store() { return engine::UserDefault::getInstance(); }
 
     static void write(const Stored& s)
@@ -91,15 +72,6 @@ protected:
         engine::Scene* scene = harness->runningScene();
         return scene ? scene->getName() : "";
     }
-
-    // Where a node's centre is on screen, in design points.
-    static engine::Vec2 centreOf(const engine::Node* node)
-    {
-        const engine::Size size = node->getContentSize();
-        return node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
-    }
-
-    void tapNode(const engine::Node* node) { h().tap(centreOf(node)); }
 
     // Every picture, sheet frame and particle file asked for was found.
     void expectNothingMissing() const

@@ -24,6 +24,7 @@
 #include <string>
 
 using namespace engine;
+using namespace testsupport;
 
 namespace {
 
@@ -79,12 +80,12 @@ protected:
     // picture that moves from side to side.
     Sprite* sceneryAt(ChooseScene* m, Vec2 fraction, int nth = 0, float drift = 0.01f) const
     {
-        Sprite* bg = m->getBackground();
+        Sprite* bg = mapBackground(*harness);
         const Size size = bg->getContentSize();
         const Vec2 at(size.width * fraction.x, size.height * fraction.y);
         for (Node* child : bg->getChildren()) {
             auto* sprite = dynamic_cast<Sprite*>(child);
-            if (!sprite || sprite == m->getAmbulance()) continue;
+            if (!sprite || sprite == mapAmbulance(*harness)) continue;
             const Vec2 p = sprite->getPosition();
             if (std::fabs(p.y - at.y) < 0.01f && std::fabs(p.x - at.x) <= drift && nth-- == 0) return sprite;
         }
@@ -114,16 +115,16 @@ TEST_P(MapScreenshotTest, EveryPartOfTheTownIsWhereTheMapPlacesIt)
         double atLeast;   // of its box the screen shows
     };
     std::vector<Shown> parts = {
-        {"ambulance", m->getAmbulance(), 0.3},
-        {"preview 3", m->getPreview(3), 0.3},
-        {"maker button", m->getLevelMenu()->getChildByTag(ChooseScene::kMakerButtonTag), 0.5},
-        {"cog", m->getSettingsMenu()->getCogButton(), 0.3},
-        {"tree 1", m->getTree(1), 0.3},
-        {"tree 2 (half off the right edge)", m->getTree(2), 0.3},
-        {"factory", m->getBackground()->getChildByTag(ChooseScene::kFactoryTag), 0.5},
-        {"hydrant", m->getBackground()->getChildByTag(ChooseScene::kHydrantTag), 0.3},
+        {"ambulance", mapAmbulance(h()), 0.3},
+        {"preview 3", mapPreview(h(), 3), 0.3},
+        {"maker button", named<Menu>(h(), "map/levels")->getChildByTag(ChooseScene::kMakerButtonTag), 0.5},
+        {"cog", h().nodeNamed("cog"), 0.3},
+        {"tree 1", named<Sprite>(h(), "tree" + std::to_string(1)), 0.3},
+        {"tree 2 (half off the right edge)", named<Sprite>(h(), "tree" + std::to_string(2)), 0.3},
+        {"factory", mapBackground(h())->getChildByTag(ChooseScene::kFactoryTag), 0.5},
+        {"hydrant", mapBackground(h())->getChildByTag(ChooseScene::kHydrantTag), 0.3},
         {"toy store back", sceneryAt(m, {0.275f, 0.702f}, 0), 0.08},
-        {"toy store middle", m->getToyStoreMiddle(), 0.15},
+        {"toy store middle", named<Sprite>(h(), "toyStoreMiddle"), 0.15},
         {"toy store front", sceneryAt(m, {0.275f, 0.702f}, 2), 0.5},
         {"fire station", sceneryAt(m, {0.624f, 0.663f}), 0.5},
         {"candy store", sceneryAt(m, {0.175f, 0.557f}), 0.5},
@@ -133,9 +134,9 @@ TEST_P(MapScreenshotTest, EveryPartOfTheTownIsWhereTheMapPlacesIt)
         {"flipped mist", sceneryAt(m, {0.95f, 0.75f}, 0, 20.5f), 0.2},
     };
     for (int level = 1; level <= ChooseScene::kLevelCount; ++level)
-        parts.push_back({"level button " + std::to_string(level), m->getLevelButton(level), 0.5});
-    for (Sprite* lock : m->getLocks()) parts.push_back({"lock", lock, 0.5});
-    EXPECT_EQ(m->getLocks().size(), 5u);
+        parts.push_back({"level button " + std::to_string(level), mapLevelButton(h(), level), 0.5});
+    for (Node* lock : mapLocks(h())) parts.push_back({"lock", lock, 0.5});
+    EXPECT_EQ(mapLocks(h()).size(), 5u);
 
     host::FrameRenderer frame;
     for (const Shown& part : parts) {
@@ -143,8 +144,8 @@ TEST_P(MapScreenshotTest, EveryPartOfTheTownIsWhereTheMapPlacesIt)
         EXPECT_GE(shownShare(frame, part.node), part.atLeast) << part.name << " on " << c.name;
     }
     // Hidden until a jump.
-    EXPECT_EQ(shownShare(frame, m->getFish(1)), 0) << "fish 1";
-    EXPECT_EQ(shownShare(frame, m->getPreview(1)), 0) << "preview 1";
+    EXPECT_EQ(shownShare(frame, named<Sprite>(h(), "fish" + std::to_string(1))), 0) << "fish 1";
+    EXPECT_EQ(shownShare(frame, mapPreview(h(), 1)), 0) << "preview 1";
 }
 
 TEST_P(MapScreenshotTest, FirstVisitDimsAllButTheFirstPatient)
@@ -153,9 +154,9 @@ TEST_P(MapScreenshotTest, FirstVisitDimsAllButTheFirstPatient)
     ChooseScene* m = openMap({});
     ASSERT_NE(m, nullptr);
     h().advance(2.2);
-    tapNode(m->getIntroContinueButton());
+    tapOn(h(), named<MenuItem>(h(), "introContinue"));
     h().advance(2.8);   // the spotlight has faded in
-    ASSERT_NE(m->getSpotlight(), nullptr);
+    ASSERT_NE(h().nodeNamed("spotlight"), nullptr);
     ASSERT_TRUE(host::writeScreenshot(std::string(TOYTOWN_BINARY_ROOT) + "/screenshots/map_intro_" + c.name + ".png"));
     Director::getInstance()->getActionManager()->removeAllActions();
 
@@ -166,19 +167,19 @@ TEST_P(MapScreenshotTest, FirstVisitDimsAllButTheFirstPatient)
         return colour.r + colour.g + colour.b;
     };
     const Size visible = Director::getInstance()->getVisibleSize();
-    const Vec2 light = m->getSpotlight()->getPosition();
+    const Vec2 light = h().nodeNamed("spotlight")->getPosition();
     const Vec2 far[] = {{8, visible.height - 60}, {visible.width - 8, 8}, {visible.width - 8, visible.height - 80},
                         {8, 8}, {visible.width / 2, visible.height * 0.7f}};
     // The hand may cover the light's centre: look beside it.
     const Vec2 near = light + Vec2(-30, 30);
 
-    m->getSpotlight()->setVisible(false);
+    h().nodeNamed("spotlight")->setVisible(false);
     const SoftwareRenderer* canvas = frame.draw(h().runningScene());
     int before[5];
     for (int i = 0; i < 5; ++i) before[i] = brightness(canvas, far[i]);
     const int nearBefore = brightness(canvas, near);
 
-    m->getSpotlight()->setVisible(true);
+    h().nodeNamed("spotlight")->setVisible(true);
     canvas = frame.draw(h().runningScene());
     for (int i = 0; i < 5; ++i) {
         // Black at 150 of 255 over it: about 41 % of the light stays.
@@ -186,7 +187,7 @@ TEST_P(MapScreenshotTest, FirstVisitDimsAllButTheFirstPatient)
             << "corner " << i << " on " << c.name;
     }
     EXPECT_NEAR(brightness(canvas, near), nearBefore, 12) << "the first patient stays lit";
-    EXPECT_TRUE(m->getTutorialHand()->isVisible());
+    EXPECT_TRUE(named<Sprite>(h(), "tutorialHand")->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MapScreenshotTest,

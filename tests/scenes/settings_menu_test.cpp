@@ -24,6 +24,7 @@
 #include "scenes/IntroScene.h"
 #include "scenes/MenuClass.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/GameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include <vector>
 
 using namespace engine;
+using namespace testsupport;
 using RA = RecordingAudioEngine;
 
 namespace {
@@ -100,24 +102,10 @@ private:
 
 class SettingsMenuTest : public testsupport::EngineTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        resetShared();
-    }
     void TearDown() override
     {
         NotificationCenter::getInstance()->removeAllObservers(this);
         EngineTest::TearDown();
-        resetShared();
-    }
-    static void resetShared()
-    {
-        PLParentalGate::destroyInstance();
-        PLAudio::destroyInstance();
-        PLAdMobWrapper::destroyInstance();
-        MenuClass::_isEndScene = false;
-        MenuClass::_isChooseSceneOrIntroScene = false;
     }
 
     // A scene holding a host layer with its settings menu, run first.
@@ -130,13 +118,32 @@ protected:
         return layer;
     }
     Size visible() const { return Director::getInstance()->getVisibleSize(); }
-    void tapNode(Node* node) { h().tap(node->convertToWorldSpaceAR(Vec2())); }
     template <typename T>
     T* runningLayer()
     {
         Scene* running = h().runningScene();
         if (!running || running->isTransition() || running->getChildren().empty()) return nullptr;
         return dynamic_cast<T*>(running->getChildren()[0]);
+    }
+    // The slide runs: the buttons show but take no taps until it ends.
+    bool sliding()
+    {
+        MenuItem* mute = named<MenuItem>(h(), "mute");
+        return mute && mute->isVisible() && !mute->isEnabled();
+    }
+    // Where mute and home rest with the side menu open: left of the cog by
+    // fractions of the cog's and the mute button's unscaled widths.
+    struct OutPositions {
+        Vec2 mute, home;
+    };
+    OutPositions outPositions(bool onMap)
+    {
+        const MenuItem* cog = named<MenuItem>(h(), "cog");
+        const MenuItem* mute = named<MenuItem>(h(), "mute");
+        const float a = onMap ? 0.7125f * 1.01f : 0.95f * 1.01f;
+        const float b = onMap ? 0.4725f * 1.175f : 0.63f * 1.175f;
+        const Vec2 muteOut = cog->getPosition() - Vec2(cog->getContentSize().width * a, 0);
+        return {muteOut, muteOut - Vec2(mute->getContentSize().width * b, 0)};
     }
     static void expectAt(Node* node, const Vec2& p, const char* what)
     {
@@ -176,11 +183,10 @@ TEST_P(SettingsLayoutTest, TheCogSitsTopRightWithMuteAndHomeHiddenUnderIt)
     MenuClass* menu = layer->menu.get();
     const float W = visible().width;
     const float H = visible().height;
-    EXPECT_EQ(menu->isOnMap(), c.onMap);
 
-    MenuItem* cog = menu->getCogButton();
-    MenuItem* mute = menu->getMuteButton();
-    MenuItem* home = menu->getHomeButton();
+    MenuItem* cog = named<MenuItem>(h(), "cog");
+    MenuItem* mute = named<MenuItem>(h(), "mute");
+    MenuItem* home = named<MenuItem>(h(), "home");
     ASSERT_TRUE(cog && mute && home);
     EXPECT_EQ(cog->getTag(), MenuClass::kCogTag);
     EXPECT_EQ(mute->getTag(), MenuClass::kMuteTag);
@@ -209,13 +215,13 @@ TEST_P(SettingsLayoutTest, TheCogSitsTopRightWithMuteAndHomeHiddenUnderIt)
         EXPECT_EQ(button->getAnchorPoint(), cog->getAnchorPoint());
     }
 
-    const float a = c.onMap ? 0.7125f * 1.01f : 0.95f * 1.01f;
-    const float b = c.onMap ? 0.4725f * 1.175f : 0.63f * 1.175f;
-    const Vec2 muteOut = cogAt - Vec2(cog->getContentSize().width * a, 0);
-    const Vec2 homeOut = muteOut - Vec2(mute->getContentSize().width * b, 0);
-    EXPECT_NEAR(menu->getMuteOutPosition().x, muteOut.x, 0.01);
-    EXPECT_NEAR(menu->getHomeOutPosition().x, homeOut.x, 0.01);
-    EXPECT_NEAR(menu->getHomeOutPosition().y, cogAt.y, 0.01);
+    // Opened, they rest left of the cog.
+    const OutPositions out = outPositions(c.onMap);
+    tapOn(h(), cog);
+    h().advance(0.7);
+    expectAt(mute, out.mute, "mute open");
+    expectAt(home, out.home, "home open");
+    EXPECT_NEAR(out.home.y, cogAt.y, 0.01);
 
     const Color3B tint = c.soundDisabled ? Color3B(100, 100, 100) : Color3B::WHITE;
     EXPECT_EQ(mute->getColor(), tint);
@@ -234,37 +240,36 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SettingsLayoutTest,
 
 TEST_F(SettingsMenuTest, ASecondCogTapDuringTheSlideDoesNothing)
 {
-    HostLayer* layer = openHost();
-    MenuClass* menu = layer->menu.get();
-    MenuItem* cog = menu->getCogButton();
-    MenuItem* mute = menu->getMuteButton();
-    MenuItem* home = menu->getHomeButton();
+    ASSERT_NE(openHost(), nullptr);
+    MenuItem* cog = named<MenuItem>(h(), "cog");
+    MenuItem* mute = named<MenuItem>(h(), "mute");
+    MenuItem* home = named<MenuItem>(h(), "home");
     const Vec2 cogAt = cog->getPosition();
 
-    tapNode(cog);
-    EXPECT_TRUE(menu->isAnimating());
+    tapOn(h(), cog);
+    EXPECT_TRUE(sliding());
     EXPECT_TRUE(mute->isVisible());
     EXPECT_FALSE(mute->isEnabled());
     h().advance(0.15);
-    tapNode(cog);           // mid-slide
-    tapNode(home);          // disabled while it slides
+    tapOn(h(), cog);           // mid-slide
+    tapOn(h(), home);          // disabled while it slides
     EXPECT_EQ(seen.replaceCalls, 0);
     h().advance(0.4);
 
-    EXPECT_FALSE(menu->isAnimating());
-    expectAt(mute, menu->getMuteOutPosition(), "mute open");
-    expectAt(home, menu->getHomeOutPosition(), "home open");
+    EXPECT_FALSE(sliding());
+    expectAt(mute, outPositions(false).mute, "mute open");
+    expectAt(home, outPositions(false).home, "home open");
     EXPECT_TRUE(mute->isEnabled());
     EXPECT_TRUE(home->isVisible());
     EXPECT_EQ(h().audio().countOf(RA::Op::PlayEffect, "audio/Settings_Cog_Push.mp3"), 2u);
 
     // Closing: the same rule; then hidden at the cog.
-    tapNode(cog);
-    EXPECT_TRUE(menu->isAnimating());
+    tapOn(h(), cog);
+    EXPECT_TRUE(sliding());
     h().advance(0.1);
-    tapNode(cog);
+    tapOn(h(), cog);
     h().advance(0.35);
-    EXPECT_FALSE(menu->isAnimating());
+    EXPECT_FALSE(sliding());
     for (MenuItem* button : {mute, home}) {
         expectAt(button, cogAt, "closed");
         EXPECT_FALSE(button->isVisible());
@@ -272,18 +277,17 @@ TEST_F(SettingsMenuTest, ASecondCogTapDuringTheSlideDoesNothing)
     }
 
     // And it opens again.
-    tapNode(cog);
+    tapOn(h(), cog);
     h().advance(0.6);
-    expectAt(mute, menu->getMuteOutPosition(), "open again");
+    expectAt(mute, outPositions(false).mute, "open again");
 }
 
 TEST_F(SettingsMenuTest, ACogTapWhileTheSlideSwingsThroughItsRestDoesNotClose)
 {
-    HostLayer* layer = openHost();
-    MenuClass* menu = layer->menu.get();
-    MenuItem* cog = menu->getCogButton();
-    MenuItem* mute = menu->getMuteButton();
-    tapNode(cog);
+    ASSERT_NE(openHost(), nullptr);
+    MenuItem* cog = named<MenuItem>(h(), "cog");
+    MenuItem* mute = named<MenuItem>(h(), "mute");
+    tapOn(h(), cog);
 
     // The elastic slide swings about its rest: lift a finger held on the
     // cog at a frame where mute stands at its rest while still sliding.
@@ -292,14 +296,14 @@ TEST_F(SettingsMenuTest, ACogTapWhileTheSlideSwingsThroughItsRestDoesNotClose)
     bool atRest = false;
     for (int frame = 0; frame < 30 && !atRest; ++frame) {
         h().frame();
-        atRest = menu->isAnimating() &&
-                 std::floor(mute->getPositionX()) == std::floor(menu->getMuteOutPosition().x);
+        atRest = sliding() &&
+                 std::floor(mute->getPositionX()) == std::floor(outPositions(false).mute.x);
     }
     ASSERT_TRUE(atRest);
     h().touchUp(0, at);
     h().advance(0.6);
     EXPECT_TRUE(mute->isVisible());
-    expectAt(mute, menu->getMuteOutPosition(), "still open");
+    expectAt(mute, outPositions(false).mute, "still open");
 }
 
 // Mute ------------------------------------------------------------------------------
@@ -318,18 +322,17 @@ class SettingsMuteTest : public SettingsMenuTest, public ::testing::WithParamInt
 TEST_P(SettingsMuteTest, MuteStopsOnlyTheMusicAndUnmuteStartsTheSceneMusic)
 {
     const MusicCase& c = GetParam();
-    HostLayer* layer = openHost();
-    MenuClass* menu = layer->menu.get();
+    ASSERT_NE(openHost(), nullptr);
     RA& audio = h().audio();
     audio.playBackgroundMusic("audio/kw_themesong.mp3", true);
     const unsigned int hum = audio.playEffect("audio/hum.mp3", true);
 
-    tapNode(menu->getCogButton());
+    tapOn(h(), named<MenuItem>(h(), "cog"));
     h().advance(0.6);
-    tapNode(menu->getMuteButton());
+    tapOn(h(), named<MenuItem>(h(), "mute"));
     EXPECT_FALSE(audio.isBackgroundMusicPlaying());
     EXPECT_TRUE(audio.isEffectPlaying(hum));
-    EXPECT_EQ(menu->getMuteButton()->getColor(), Color3B(100, 100, 100));
+    EXPECT_EQ(named<MenuItem>(h(), "mute")->getColor(), Color3B(100, 100, 100));
     // Stored at once, on disk.
     const std::string path = UserDefault::getInstance()->getFilePath();
     const Value onDisk = parsePlistTyped(FileUtils::getInstance()->getStringFromFile(path));
@@ -344,11 +347,11 @@ TEST_P(SettingsMuteTest, MuteStopsOnlyTheMusicAndUnmuteStartsTheSceneMusic)
     // the menu, so they are set once it is open).
     MenuClass::_isEndScene = c.endScene;
     MenuClass::_isChooseSceneOrIntroScene = c.titleOrMap;
-    tapNode(menu->getMuteButton());
+    tapOn(h(), named<MenuItem>(h(), "mute"));
     EXPECT_TRUE(audio.isBackgroundMusicPlaying());
     EXPECT_EQ(audio.musicPath(), c.music);
     EXPECT_TRUE(audio.isMusicLooping());
-    EXPECT_EQ(menu->getMuteButton()->getColor(), Color3B::WHITE);
+    EXPECT_EQ(named<MenuItem>(h(), "mute")->getColor(), Color3B::WHITE);
     EXPECT_FALSE(UserDefault::getInstance()->getBoolForKey(PLKeys::kSoundDisabled));
     EXPECT_FALSE(UserDefault::getInstance()->isDirty());
 }
@@ -365,12 +368,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsMenuTest, HomeInATreatmentSceneGoesToTheMap)
 {
     UserDefault::getInstance()->setBoolForKey(PLKeys::kIntroSequenceDone, true);
-    HostLayer* layer = openHost();
-    MenuClass* menu = layer->menu.get();
-    tapNode(menu->getCogButton());
+    ASSERT_NE(openHost(), nullptr);
+    tapOn(h(), named<MenuItem>(h(), "cog"));
     h().advance(0.6);
     h().audio().clearCalls();
-    tapNode(menu->getHomeButton());
+    tapOn(h(), named<MenuItem>(h(), "home"));
 
     EXPECT_EQ(seen.replaceCalls, 1);
     EXPECT_FALSE(seen.sceneWasPendingOnReplaceCall);
@@ -389,9 +391,10 @@ TEST_F(SettingsMenuTest, HomeOnTheMapPostsTheReplaceCallFirstThenGoesToTheTitle)
     h().runScene(ChooseScene::scene());
     ChooseScene* map = runningLayer<ChooseScene>();
     ASSERT_NE(map, nullptr);
-    MenuClass* menu = map->getSettingsMenu();
-    ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(menu->isOnMap());
+    Node* cog = h().nodeNamed("map/cogMenu/cog");
+    Node* home = h().nodeNamed("map/sideMenu/home");
+    ASSERT_TRUE(cog && home);
+    EXPECT_FLOAT_EQ(cog->getScale(), 0.75f) << "laid out for the map";
 
     bool posted = false;
     bool pendingWhenPosted = true;
@@ -399,9 +402,9 @@ TEST_F(SettingsMenuTest, HomeOnTheMapPostsTheReplaceCallFirstThenGoesToTheTitle)
         posted = true;
         pendingWhenPosted = Director::getInstance()->hasPendingScene();
     });
-    tapNode(menu->getCogButton());
+    tapOn(h(), cog);
     h().advance(0.6);
-    tapNode(menu->getHomeButton());
+    tapOn(h(), home);
     EXPECT_TRUE(posted);
     EXPECT_FALSE(pendingWhenPosted);
     EXPECT_TRUE(h().runningScene()->isTransition());
@@ -415,12 +418,13 @@ TEST_F(SettingsMenuTest, HomeOnTheMapPostsTheReplaceCallFirstThenGoesToTheTitle)
 TEST_F(SettingsMenuTest, InTheFinaleTheCogLeadsStraightToTheTitle)
 {
     MenuClass::_isEndScene = true;
-    HostLayer* layer = openHost();
-    MenuClass* menu = layer->menu.get();
-    tapNode(menu->getCogButton());
+    ASSERT_NE(openHost(), nullptr);
+    MenuItem* mute = named<MenuItem>(h(), "mute");
+    ASSERT_NE(mute, nullptr);
+    tapOn(h(), named<MenuItem>(h(), "cog"));
 
-    EXPECT_FALSE(menu->getMuteButton()->isVisible());
-    EXPECT_FALSE(menu->isAnimating());
+    EXPECT_FALSE(mute->isVisible());
+    EXPECT_FALSE(sliding());
     EXPECT_EQ(seen.replaceCalls, 1);
     EXPECT_FALSE(seen.sceneWasPendingOnReplaceCall);
     EXPECT_EQ(h().audio().countOf(RA::Op::PlayEffect, "audio/UI_ButtonPush.mp3"), 1u);
@@ -438,7 +442,7 @@ TEST_F(SettingsMenuTest, AnUnknownSenderChangesNothing)
     layer->menu->menuButtonPressed(nullptr);
     h().frame();
     EXPECT_EQ(seen.replaceCalls, 0);
-    EXPECT_FALSE(layer->menu->isAnimating());
+    EXPECT_FALSE(sliding());
     EXPECT_FALSE(h().runningScene()->isTransition());
 }
 

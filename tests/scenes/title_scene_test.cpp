@@ -25,15 +25,19 @@
 #include "scenes/IntroScene.h"
 #include "scenes/MenuClass.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/GameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 using namespace engine;
+using namespace testsupport;
 using RA = RecordingAudioEngine;
 
 namespace {
@@ -63,24 +67,10 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        resetShared();
         // The launch's device metrics: design size, content scale, flags.
         Util::SetupContentScaleFactor();
         if (device().otherDevice) Util::_isiPad = Util::_isiPhone5 = false;
         UserDefault::getInstance()->setBoolForKey(PLKeys::kIsFirebaseEnabled, true);
-    }
-    void TearDown() override
-    {
-        EngineTest::TearDown();
-        resetShared();
-    }
-    static void resetShared()
-    {
-        PLParentalGate::destroyInstance();
-        PLAdMobWrapper::destroyInstance();
-        Util::reset();
-        MenuClass::_isEndScene = false;
-        MenuClass::_isChooseSceneOrIntroScene = false;
     }
 
     IntroScene* openTitle()
@@ -102,23 +92,6 @@ protected:
     }
     Size visible() const { return Director::getInstance()->getVisibleSize(); }
     // Where a node's anchor point stands on screen.
-    static Vec2 onScreen(Node* node) { return node->convertToWorldSpaceAR(Vec2()); }
-    void tapNode(Node* node) { h().tap(onScreen(node)); }
-    void twoFingersDown()
-    {
-        const Vec2 c(visible().width / 2, visible().height / 2);
-        h().touchDown(0, c + Vec2(-30, 50));
-        h().touchDown(1, c + Vec2(30, 50));
-        h().frame();
-        for (int i = 1; i <= 10; ++i) {
-            h().touchMove(0, c + Vec2(-30, 50 - 12.0f * i));
-            h().touchMove(1, c + Vec2(30, 50 - 12.0f * i));
-            h().frame();
-        }
-        h().touchUp(0, c + Vec2(-30, -70));
-        h().touchUp(1, c + Vec2(30, -70));
-        h().frame();
-    }
     int privacyPageOpenings()
     {
         return h().countTrace(std::string("java EngineActivity.openURL(") + IntroScene::privacyPageURL() + ")");
@@ -147,7 +120,7 @@ TEST_P(TitleLayoutTest, EveryElementStandsWhereTheTitlePlacesIt)
     EXPECT_FLOAT_EQ(W, GetParam().width);
     EXPECT_FLOAT_EQ(H, 568);
 
-    Sprite* heading = layer->getTitle();
+    Sprite* heading = named<Sprite>(h(), "intro/title");
     ASSERT_NE(heading, nullptr);
     if (GetParam().otherDevice) {
         expectNear(heading->getPosition(), Vec2(W / 2, 0.73f * H), "title");
@@ -157,13 +130,13 @@ TEST_P(TitleLayoutTest, EveryElementStandsWhereTheTitlePlacesIt)
         EXPECT_FLOAT_EQ(heading->getScale(), 0.85f);
     }
 
-    Menu* menu = layer->getMenu();
+    Menu* menu = named<Menu>(h(), "intro/menu");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->getTag(), IntroScene::kMenuTag);
     EXPECT_EQ(menu->getPosition(), Vec2(0, 0));
     // The buttons in their menu order.
-    std::vector<MenuItem*> expectedOrder = {layer->getPlayButton(), layer->getMoreButton(), layer->getBearButton(),
-                                            layer->getMakerButton(), layer->getForParentsButton()};
+    std::vector<MenuItem*> expectedOrder = {named<MenuItem>(h(), "intro/menu/play"), named<MenuItem>(h(), "intro/menu/more"), named<MenuItem>(h(), "intro/menu/bear"),
+                                            named<MenuItem>(h(), "intro/menu/maker"), named<MenuItem>(h(), "intro/menu/forParents")};
     ASSERT_EQ(menu->getChildrenCount(), 5u);
     for (std::size_t i = 0; i < expectedOrder.size(); ++i) EXPECT_EQ(menu->getChildren()[i], expectedOrder[i]);
 
@@ -174,13 +147,13 @@ TEST_P(TitleLayoutTest, EveryElementStandsWhereTheTitlePlacesIt)
         float scale;
         const char* what;
     };
-    MenuItem* parents = layer->getForParentsButton();
+    MenuItem* parents = named<MenuItem>(h(), "intro/menu/forParents");
     const Size p = parents->getContentSize();
     const std::vector<Placed> placed = {
-        {layer->getPlayButton(), IntroScene::kPlayTag, Vec2(W / 2, 0.4f * H), 1.0f, "play"},
-        {layer->getMoreButton(), IntroScene::kMoreGamesTag, Vec2(0.8f * W, 0.11f * H), 0.85f, "more"},
-        {layer->getBearButton(), IntroScene::kMoreGamesTag, Vec2(0.2f * W, 0.11f * H), 0.85f, "bear"},
-        {layer->getMakerButton(), IntroScene::kMoreGamesTag, Vec2(0, H), 1.15f, "maker"},
+        {named<MenuItem>(h(), "intro/menu/play"), IntroScene::kPlayTag, Vec2(W / 2, 0.4f * H), 1.0f, "play"},
+        {named<MenuItem>(h(), "intro/menu/more"), IntroScene::kMoreGamesTag, Vec2(0.8f * W, 0.11f * H), 0.85f, "more"},
+        {named<MenuItem>(h(), "intro/menu/bear"), IntroScene::kMoreGamesTag, Vec2(0.2f * W, 0.11f * H), 0.85f, "bear"},
+        {named<MenuItem>(h(), "intro/menu/maker"), IntroScene::kMoreGamesTag, Vec2(0, H), 1.15f, "maker"},
         {parents, IntroScene::kForParentsTag, Vec2(W - (p.width / 2 + 10), H - (p.height / 2 + 10)), 1.0f, "parents"},
     };
     for (const Placed& e : placed) {
@@ -190,7 +163,7 @@ TEST_P(TitleLayoutTest, EveryElementStandsWhereTheTitlePlacesIt)
         // (The play button's pulse has just begun.)
         EXPECT_NEAR(e.item->getScale(), e.scale, 0.01) << e.what;
     }
-    EXPECT_EQ(layer->getMakerButton()->getAnchorPoint(), Vec2(0, 1));
+    EXPECT_EQ(named<MenuItem>(h(), "intro/menu/maker")->getAnchorPoint(), Vec2(0, 1));
 
     // The gate waits on this layer, above everything.
     PLParentalGate* gate = PLParentalGate::getInstanceIfExists();
@@ -234,12 +207,12 @@ TEST_P(TitleLayoutTest, TheDrawnScreenShowsEachPictureInItsPlace)
         const char* what;
     };
     const std::vector<Painted> painted = {
-        {layer->getTitle(), Color3B(0xff, 0xce, 0x3a), "title"},
-        {layer->getPlayButton(), Color3B(0x39, 0xb5, 0x4a), "play"},
-        {layer->getMoreButton(), Color3B(0x2f, 0x80, 0xed), "more"},
-        {layer->getBearButton(), Color3B(0xb5, 0x79, 0x3f), "bear"},
-        {layer->getMakerButton(), Color3B(0xff, 0x8c, 0x42), "maker"},
-        {layer->getForParentsButton(), Color3B(0x6c, 0x5c, 0xe7), "for parents"},
+        {named<Sprite>(h(), "intro/title"), Color3B(0xff, 0xce, 0x3a), "title"},
+        {named<MenuItem>(h(), "intro/menu/play"), Color3B(0x39, 0xb5, 0x4a), "play"},
+        {named<MenuItem>(h(), "intro/menu/more"), Color3B(0x2f, 0x80, 0xed), "more"},
+        {named<MenuItem>(h(), "intro/menu/bear"), Color3B(0xb5, 0x79, 0x3f), "bear"},
+        {named<MenuItem>(h(), "intro/menu/maker"), Color3B(0xff, 0x8c, 0x42), "maker"},
+        {named<MenuItem>(h(), "intro/menu/forParents"), Color3B(0x6c, 0x5c, 0xe7), "for parents"},
     };
     for (const Painted& p : painted) EXPECT_GT(shareNear(canvas, p.node, p.colour), 0.4) << p.what;
 
@@ -251,10 +224,13 @@ TEST_P(TitleLayoutTest, TheDrawnScreenShowsEachPictureInItsPlace)
     Sprite* gatePicture = PLParentalGate::getInstanceIfExists()->getParentalGate();
     EXPECT_LT(shareNear(canvas, gatePicture, Color3B(0xff, 0xf4, 0xd6)), 0.3);
 
-    // Asked for the privacy page, the instruction covers the middle.
+    // Asked for the privacy page, the instruction covers the middle and
+    // the screen around it is dimmed.
     layer->forParentsButtonPressed();
     canvas.drawTree(h().runningScene());
     EXPECT_GT(shareNear(canvas, gatePicture, Color3B(0xff, 0xf4, 0xd6)), 0.6);
+    const Color4B dimmed = canvas.colorAt(static_cast<int>(frame.width / 2), 8);
+    EXPECT_LT(dimmed.r + dimmed.g + dimmed.b, (top.r + top.g + top.b) * 2 / 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, TitleLayoutTest,
@@ -263,14 +239,14 @@ INSTANTIATE_TEST_SUITE_P(Devices, TitleLayoutTest,
 
 TEST_F(TitleTest, TheTitleBobsAndThePlayButtonPulses)
 {
-    IntroScene* layer = openTitle();
-    const float startY = layer->getTitle()->getPositionY();
+    ASSERT_NE(openTitle(), nullptr);
+    const float startY = named<Sprite>(h(), "intro/title")->getPositionY();
     h().advance(0.9);
-    EXPECT_NEAR(layer->getTitle()->getPositionY(), startY - 7, 0.5);
+    EXPECT_NEAR(named<Sprite>(h(), "intro/title")->getPositionY(), startY - 7, 0.5);
     h().advance(0.95);
-    EXPECT_NEAR(layer->getTitle()->getPositionY(), startY, 0.5);
+    EXPECT_NEAR(named<Sprite>(h(), "intro/title")->getPositionY(), startY, 0.5);
 
-    EXPECT_NEAR(layer->getPlayButton()->getScale(), 1.3f - (1.85f - 1.0f) * 0.2f, 0.02);
+    EXPECT_NEAR(named<MenuItem>(h(), "intro/menu/play")->getScale(), 1.3f - (1.85f - 1.0f) * 0.2f, 0.02);
 }
 
 TEST_F(TitleTest, EveryBuildStartsTheMapOverFromItsFirstStop)
@@ -297,6 +273,18 @@ TEST_F(TitleTest, TheSlideUpAdIsAskedForOnlyFromTheSecondVisit)
     EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey(PLKeys::kIntroSceneEnteredCount), 3);
 }
 
+TEST_F(TitleTest, TheVisitCounterStopsAtTheLargestInteger)
+{
+    const int largest = std::numeric_limits<int>::max();
+    UserDefault::getInstance()->setIntegerForKey(PLKeys::kIntroSceneEnteredCount, largest);
+    openTitle();
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey(PLKeys::kIntroSceneEnteredCount), largest);
+    EXPECT_EQ(h().countLog("PLSlide::show"), 1);
+    openTitle();
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey(PLKeys::kIntroSceneEnteredCount), largest);
+    EXPECT_EQ(h().countLog("PLSlide::show"), 2);
+}
+
 class TitleSlideUpTest : public TitleTest, public ::testing::WithParamInterface<Device> {
 protected:
     Device device() const override { return GetParam(); }
@@ -304,31 +292,31 @@ protected:
 
 TEST_P(TitleSlideUpTest, TheBottomRowMovesUpOutOfTheAdsWay)
 {
-    IntroScene* layer = openTitle();
+    ASSERT_NE(openTitle(), nullptr);
     const float W = visible().width;
     const float H = visible().height;
     NotificationCenter::getInstance()->postNotification(PLEvents::kPLSlideWillShow);
     h().advance(0.45);
     // Mid-way (exponential in-out): about half the rise.
-    EXPECT_GT(layer->getBearButton()->getPositionY(), 0.2f * H);
-    EXPECT_LT(layer->getBearButton()->getPositionY(), 0.35f * H);
+    EXPECT_GT(named<MenuItem>(h(), "intro/menu/bear")->getPositionY(), 0.2f * H);
+    EXPECT_LT(named<MenuItem>(h(), "intro/menu/bear")->getPositionY(), 0.35f * H);
     h().advance(0.5);
 
-    expectNear(layer->getPlayButton()->getPosition(), Vec2(0.5f * W, 0.4f * H), "play");
-    expectNear(layer->getBearButton()->getPosition(), Vec2(0.16f * W, 0.4f * H), "bear");
-    expectNear(layer->getMoreButton()->getPosition(), Vec2(0.84f * W, 0.4f * H), "more");
+    expectNear(named<MenuItem>(h(), "intro/menu/play")->getPosition(), Vec2(0.5f * W, 0.4f * H), "play");
+    expectNear(named<MenuItem>(h(), "intro/menu/bear")->getPosition(), Vec2(0.16f * W, 0.4f * H), "bear");
+    expectNear(named<MenuItem>(h(), "intro/menu/more")->getPosition(), Vec2(0.84f * W, 0.4f * H), "more");
     const float lower = W > 320 ? 0.75f : 0.7f;
-    EXPECT_FLOAT_EQ(layer->getBearButton()->getScale(), lower);
-    EXPECT_FLOAT_EQ(layer->getMoreButton()->getScale(), lower);
-    EXPECT_FLOAT_EQ(layer->getTitle()->getScale(), 0.8f);
+    EXPECT_FLOAT_EQ(named<MenuItem>(h(), "intro/menu/bear")->getScale(), lower);
+    EXPECT_FLOAT_EQ(named<MenuItem>(h(), "intro/menu/more")->getScale(), lower);
+    EXPECT_FLOAT_EQ(named<Sprite>(h(), "intro/title")->getScale(), 0.8f);
 
     // The title arrived and bobs again from its new place.
     const float arrivedY = 0.73f * H;
-    EXPECT_LE(layer->getTitle()->getPositionY(), arrivedY + 0.01f);
-    EXPECT_EQ(layer->getTitle()->getNumberOfRunningActions(), 1u);
+    EXPECT_LE(named<Sprite>(h(), "intro/title")->getPositionY(), arrivedY + 0.01f);
+    EXPECT_EQ(named<Sprite>(h(), "intro/title")->getNumberOfRunningActions(), 1u);
     h().advance(0.85);
-    EXPECT_NEAR(layer->getTitle()->getPositionY(), arrivedY - 7, 0.5);
-    EXPECT_NEAR(layer->getTitle()->getPositionX(), 0.5f * W, 0.01);
+    EXPECT_NEAR(named<Sprite>(h(), "intro/title")->getPositionY(), arrivedY - 7, 0.5);
+    EXPECT_NEAR(named<Sprite>(h(), "intro/title")->getPositionX(), 0.5f * W, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, TitleSlideUpTest, ::testing::Values(kPhone, kTablet),
@@ -390,12 +378,13 @@ TEST_F(TitleTest, PlayCleansUpAndFadesToTheMap)
     NotificationCenter* events = NotificationCenter::getInstance();
     EXPECT_TRUE(events->hasObserver(layer, PLEvents::kPLSlideWillShow));
 
-    tapNode(layer->getPlayButton());
+    tapOn(h(), named<MenuItem>(h(), "intro/menu/play"));
     EXPECT_EQ(h().audio().countOf(RA::Op::PlayEffect, "audio/UI_ButtonPush.mp3"), 1u);
     EXPECT_EQ(h().countLog("IntroScene :: DOCLEANUP"), 1);
     EXPECT_FALSE(events->hasObserver(layer, PLEvents::kPLSlideWillShow));
     EXPECT_FALSE(events->hasObserver(layer, PLEvents::kWillEnterForeground));
-    EXPECT_FALSE(layer->getMenu()->isTouchEnabled());
+    // Read from the title layer itself: the fade to the map is running.
+    EXPECT_FALSE(dynamic_cast<Menu*>(testsupport::nodeNamed(layer, "menu"))->isTouchEnabled());
     EXPECT_TRUE(h().runningScene()->isTransition());
 
     h().advance(0.6);
@@ -410,18 +399,18 @@ TEST_F(TitleTest, TheThreeMoreGamesButtonsOpenTheMoreGamesScreen)
 {
     IntroScene* layer = openTitle();
     h().audio().clearCalls();
-    for (MenuItem* button : {layer->getMoreButton(), layer->getBearButton(), layer->getMakerButton()}) {
+    for (MenuItem* button : {named<MenuItem>(h(), "intro/menu/more"), named<MenuItem>(h(), "intro/menu/bear"), named<MenuItem>(h(), "intro/menu/maker")}) {
         // The maker button hangs from its top-left corner.
-        const Vec2 at = button == layer->getMakerButton()
+        const Vec2 at = button == named<MenuItem>(h(), "intro/menu/maker")
                             ? button->convertToWorldSpace(Vec2(20, -20) + Vec2(0, button->getContentSize().height))
-                            : onScreen(button);
+                            : worldCentre(button);
         h().tap(at);
         // The screen slides up over the title; its close button takes it away.
         h().advance(1.5);
         Node* screen = h().findByTag(PLCollect::kContainerLayerTag);
         ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(PLCollect::sharedInstance()->isVisible());
-        tapNode(h().findByTag(PLCollect::kCloseButtonTag));
+        tapOn(h(), h().findByTag(PLCollect::kCloseButtonTag));
         h().advance(0.6);
         EXPECT_FALSE(PLCollect::sharedInstance()->isVisible());
     }
@@ -434,7 +423,7 @@ TEST_F(TitleTest, TheThreeMoreGamesButtonsOpenTheMoreGamesScreen)
 TEST_F(TitleTest, ThePrivacyPageOpensOnlyPastTheParentalGate)
 {
     IntroScene* layer = openTitle();
-    tapNode(layer->getForParentsButton());
+    tapOn(h(), named<MenuItem>(h(), "intro/menu/forParents"));
     PLParentalGate* gate = PLParentalGate::getInstanceIfExists();
     ASSERT_NE(gate, nullptr);
     EXPECT_TRUE(gate->isPromptShowing());
@@ -444,16 +433,90 @@ TEST_F(TitleTest, ThePrivacyPageOpensOnlyPastTheParentalGate)
 
     // A tap outside the instruction closes it; nothing opens, and the bear
     // button under the tap did not get it.
-    tapNode(layer->getBearButton());
+    h().advance(PLParentalGate::kPromptSettleTime);
+    tapOn(h(), named<MenuItem>(h(), "intro/menu/bear"));
     EXPECT_FALSE(gate->isPromptShowing());
     EXPECT_EQ(privacyPageOpenings(), 0);
     EXPECT_EQ(h().countLog("PLCollect::show"), 0);
 
-    tapNode(layer->getForParentsButton());
-    twoFingersDown();
+    tapOn(h(), named<MenuItem>(h(), "intro/menu/forParents"));
+    twoFingerSwipeDown(h());
     EXPECT_EQ(privacyPageOpenings(), 1);
     EXPECT_FALSE(gate->isPromptShowing());
     EXPECT_EQ(h().countTrace("analytics ParentalGate_Valid_Swipe"), 1);
+}
+
+TEST_F(TitleTest, ADoubleTapOnForParentsLeavesThePromptOpen)
+{
+    ASSERT_NE(openTitle(), nullptr);
+    tapOn(h(), named<MenuItem>(h(), "intro/menu/forParents"));
+    tapOn(h(), named<MenuItem>(h(), "intro/menu/forParents"));
+    PLParentalGate* gate = PLParentalGate::getInstanceIfExists();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_TRUE(gate->isPromptShowing());
+    twoFingerSwipeDown(h());
+    EXPECT_EQ(privacyPageOpenings(), 1);
+}
+
+TEST_F(TitleTest, AChildPlayingWithThePromptNeverOpensThePrivacyPage)
+{
+    // Minutes of taps, drags and fingers that are not two swiping down,
+    // with the prompt asked for again and again and the game sent away now
+    // and then. The privacy page stays shut and the title stays up.
+    openTitle();
+    std::mt19937 random(7);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    const Size size = visible();
+    auto anywhere = [&] { return Vec2(uniform(0, size.width), uniform(0, size.height)); };
+    auto awayFromPlay = [&] {
+        for (;;) {
+            const Vec2 p = anywhere();
+            if (p.distance(Vec2(size.width / 2, 0.4f * size.height)) > 90) return p;
+        }
+    };
+    int prompts = 0;
+    for (int round = 0; round < 400; ++round) {
+        PLParentalGate* gate = PLParentalGate::getInstanceIfExists();
+        if (gate && !gate->isPromptShowing() && round % 3 == 0) {
+            tapOn(h(), named<MenuItem>(h(), "intro/menu/forParents"));
+            ++prompts;
+        }
+        switch (random() % 6) {
+        case 0: h().tap(awayFromPlay()); break;
+        case 1: h().drag(awayFromPlay(), anywhere(), uniform(0.05f, 1.0f)); break;
+        case 2: {   // one or three fingers swiping down
+            const int fingers = random() % 2 ? 1 : 3;
+            std::vector<Vec2> starts, travels;
+            for (int f = 0; f < fingers; ++f) {
+                starts.push_back(Vec2(uniform(60, 260), uniform(300, 400)));
+                travels.push_back(Vec2(0, -120));
+            }
+            swipe(h(), starts, travels);
+            break;
+        }
+        case 3: {   // two fingers any way but down
+            const Vec2 ways[] = {Vec2(0, 120), Vec2(120, 0), Vec2(-120, 0), Vec2(0, 0)};
+            const Vec2 way = ways[random() % 4];
+            swipe(h(), {Vec2(130, 300), Vec2(190, 300)}, {way, way});
+            break;
+        }
+        case 4: {   // two fingers down while a third rests
+            swipe(h(), {Vec2(130, 350), Vec2(190, 350), Vec2(160, 100)}, {Vec2(0, -120), Vec2(0, -120), Vec2(0, 0)});
+            break;
+        }
+        default:
+            Director::getInstance()->stopAnimation();
+            h().advance(uniform(0, 2));
+            Director::getInstance()->startAnimation();
+            h().advance(uniform(0, 3));
+            break;
+        }
+        ASSERT_NE(title(), nullptr) << "round " << round;
+    }
+    EXPECT_GT(prompts, 20) << "the prompt was asked for and closed again and again";
+    EXPECT_GT(Director::getInstance()->getTotalTime(), 120.0) << "minutes of play";
+    EXPECT_EQ(privacyPageOpenings(), 0);
+    EXPECT_EQ(h().countLog("GOT VALID SWIPE"), 0);
 }
 
 TEST_F(TitleTest, TheGatesAnswerForAnotherItemIsIgnored)
@@ -516,7 +579,7 @@ TEST_F(TitleTest, ATitleBuiltAndDroppedUnseenStopsObserving)
     // The event reaches only the title on screen.
     NotificationCenter::getInstance()->postNotification(PLEvents::kPLSlideWillShow);
     h().advance(1.0);
-    EXPECT_NEAR(title()->getBearButton()->getPositionY(), 0.4f * visible().height, 0.01);
+    EXPECT_NEAR(named<MenuItem>(h(), "intro/menu/bear")->getPositionY(), 0.4f * visible().height, 0.01);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/EngineHarness.h"
 
 #include "tests/support/GameServices.h"
+#include "tests/support/NodeSearch.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/RecordingAudioEngine.h"
@@ -147,6 +148,8 @@ Node* EngineHarness::findByTag(int tag, Node* root) const
     }
     return nullptr;
 }
+
+Node* EngineHarness::nodeNamed(std::string_view path) const { return testsupport::nodeNamed(runningScene(), path); }
 
 RecordingAudioEngine& EngineHarness::audio() const
 {

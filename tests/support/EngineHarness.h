@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -70,6 +71,11 @@ public:
     engine::Node* nodeByTagPath(std::initializer_list<int> tags) const;
     // Depth-first search of the running scene (or `root`) for a tag.
     engine::Node* findByTag(int tag, engine::Node* root = nullptr) const;
+    // The node a player would point at by name: "map/background/ambulance"
+    // goes child by child from the running scene; a bare name is searched
+    // depth-first (testsupport::nodeNamed from the running scene). Null when
+    // nothing matches.
+    engine::Node* nodeNamed(std::string_view path) const;
 
     engine::RecordingAudioEngine& audio() const;
 

@@ -3,25 +3,32 @@
 #include "engine/director/Director.h"
 #include "tests/support/EngineHarness.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace testsupport {
 
 using engine::Vec2;
+
+void swipe(EngineHarness& h, const std::vector<Vec2>& starts, const std::vector<Vec2>& travels, double seconds)
+{
+    for (std::size_t i = 0; i < starts.size(); ++i) h.touchDown(static_cast<int>(i), starts[i]);
+    h.frame();
+    const int steps = std::max(1, static_cast<int>(std::lround(seconds / EngineHarness::kFrame)));
+    for (int s = 1; s <= steps; ++s) {
+        const float t = static_cast<float>(s) / static_cast<float>(steps);
+        for (std::size_t i = 0; i < starts.size(); ++i) h.touchMove(static_cast<int>(i), starts[i] + travels[i] * t);
+        h.frame();
+    }
+    for (std::size_t i = 0; i < starts.size(); ++i) h.touchUp(static_cast<int>(i), starts[i] + travels[i]);
+    h.frame();
+}
 
 void twoFingerSwipeDown(EngineHarness& h)
 {
     const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
     const Vec2 c(visible.width / 2, visible.height / 2);
-    h.touchDown(0, c + Vec2(-30, 50));
-    h.touchDown(1, c + Vec2(30, 50));
-    h.frame();
-    for (int i = 1; i <= 10; ++i) {
-        h.touchMove(0, c + Vec2(-30, 50 - 12.0f * i));
-        h.touchMove(1, c + Vec2(30, 50 - 12.0f * i));
-        h.frame();
-    }
-    h.touchUp(0, c + Vec2(-30, -70));
-    h.touchUp(1, c + Vec2(30, -70));
-    h.frame();
+    swipe(h, {c + Vec2(-30, 50), c + Vec2(30, 50)}, {Vec2(0, -120), Vec2(0, -120)}, 10 * EngineHarness::kFrame);
 }
 
 } // namespace testsupport

@@ -17,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -94,61 +93,169 @@ struct Planned {
     std::uint64_t key;
 };
 
-} // namespace
-
-Generator::Generator(GeneratorOptions options) : _options(std::move(options)) {}
-
-bool Generator::run(Diagnostics& diagnostics, GeneratorReport& report)
+std::string sheetIndex(const PageJob& job, const std::vector<SheetPacker::Item>& items, int pw, int ph)
 {
-    auto started = std::chrono::steady_clock::now();
-    report = {};
-    AssetSources sources;
-    if (!sources.load(_options.sourcesDir, diagnostics)) return false;
+    std::string index = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<plist version=\"1.0\">\n<dict>\n    <key>frames</key>\n    <dict>\n";
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        int w = items[k].width, h = items[k].height;
+        index += "        <key>" + xmlEscape(job.names[k]) + "</key>\n        <dict>\n"
+                 + "            <key>frame</key><string>" + frameString(items[k].x, items[k].y, w, h) + "</string>\n"
+                 + "            <key>offset</key><string>{0,0}</string>\n"
+                 + "            <key>rotated</key><false/>\n"
+                 + "            <key>sourceColorRect</key><string>" + frameString(0, 0, w, h) + "</string>\n"
+                 + "            <key>sourceSize</key><string>{" + std::to_string(w) + "," + std::to_string(h)
+                 + "}</string>\n        </dict>\n";
+    }
+    index += "    </dict>\n    <key>metadata</key>\n    <dict>\n"
+             "        <key>format</key><integer>2</integer>\n"
+             "        <key>textureFileName</key><string>"
+             + xmlEscape(job.pageName) + "</string>\n        <key>size</key><string>{" + std::to_string(pw) + ","
+             + std::to_string(ph) + "}</string>\n    </dict>\n</dict>\n</plist>\n";
+    return index;
+}
+
+std::string atlasIndex(const PageJob& job, const std::vector<SheetPacker::Item>& items, int pw, int ph)
+{
+    std::string index = job.pageName + "\nsize: " + std::to_string(pw) + "," + std::to_string(ph)
+                        + "\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n";
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        std::string w = std::to_string(items[k].width), h = std::to_string(items[k].height);
+        index += job.names[k] + "\n  rotate: false\n  xy: " + std::to_string(items[k].x) + ", "
+                 + std::to_string(items[k].y) + "\n  size: " + w + ", " + h + "\n  orig: " + w + ", " + h
+                 + "\n  offset: 0, 0\n  index: -1\n";
+    }
+    return index;
+}
+
+std::string escapeForMake(const std::string& s)
+{
+    std::string o;
+    for (char c : s) {
+        if (c == ' ' || c == '#' || c == '\\') o += '\\';
+        if (c == '$') o += '$';
+        o += c;
+    }
+    return o;
+}
+
+// One run of the generator, phase by phase. Every output is planned (its
+// key recorded, in a fixed order: the cache file lists them so) and made
+// only when its key changed: small files at once, pictures, pages and
+// sounds on the workers.
+class GenerationRun {
+public:
+    GenerationRun(const GeneratorOptions& options, Diagnostics& diagnostics)
+        : _options(options), _diagnostics(diagnostics), _out(options.outputDir)
+    {
+    }
+
+    bool run(GeneratorReport& report)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        report = {};
+        if (!_sources.load(_options.sourcesDir, _diagnostics)) return false;
+        if (!loadFont() || !createOutputFolder() || !startPainters()) return false;
+        identifyTool();
+        readPreviousKeys();
+
+        for (const Resolution& res : kResolutions) planResolution(res);
+        for (auto& job : _pages) planFrames(*job);
+        planRootFiles();
+
+        // Pictures, frames, regions and sounds on every core, then the pages.
+        parallelFor(_workers, _work.size(), [&](std::size_t i, int worker) { _work[i](worker); });
+        parallelFor(_workers, _pages.size(), [&](std::size_t i, int) { packPage(*_pages[i]); });
+        if (!_diagnostics.ok()) return false;
+
+        dropStaleOutputs(report);
+        writeCache();
+        summarise(report, started);
+        writeDepFile();
+        writeStamp(report);
+        return true;
+    }
+
+private:
+    // Set-up ----------------------------------------------------------------------
 
     // The label font, the same file the font map copies first.
-    std::vector<std::uint8_t> font;
-    const FontCopy& labelFont = sources.fonts().copies().front();
-    std::string fontPath = _options.fontDir + "/" + labelFont.source;
-    if (!readBytes(fontPath, font) || font.empty()) {
-        diagnostics.error("fonts.txt", "cannot read the font \"" + fontPath + "\"");
-        return false;
-    }
-    std::uint64_t fontHash = hash64(font.data(), font.size());
-
-    std::string identity = _options.toolIdentity;
-    if (identity.empty()) {
-        std::vector<std::uint8_t> self;
-        identity = readBytes("/proc/self/exe", self) ? hex(hash64(self.data(), self.size())) : std::string(__DATE__ " " __TIME__);
-    }
-    std::uint64_t toolHash = hash64(identity);
-
-    fs::path out(_options.outputDir);
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    if (ec) {
-        diagnostics.error(_options.outputDir, "cannot create the folder: " + ec.message());
-        return false;
-    }
-
-    // Keys of the previous run.
-    std::map<std::string, std::string> oldKeys;
+    bool loadFont()
     {
-        std::ifstream in(out / kCacheFile);
+        const FontCopy& labelFont = _sources.fonts().copies().front();
+        _fontPath = _options.fontDir + "/" + labelFont.source;
+        if (!readBytes(_fontPath, _font) || _font.empty()) {
+            _diagnostics.error("fonts.txt", "cannot read the font \"" + _fontPath + "\"");
+            return false;
+        }
+        _fontKey = hex(hash64(_font.data(), _font.size()));
+        return true;
+    }
+
+    void identifyTool()
+    {
+        std::string identity = _options.toolIdentity;
+        if (identity.empty()) {
+            std::vector<std::uint8_t> self;
+            identity = readBytes("/proc/self/exe", self) ? hex(hash64(self.data(), self.size()))
+                                                         : std::string(__DATE__ " " __TIME__);
+        }
+        _toolHash = hash64(identity);
+    }
+
+    bool createOutputFolder()
+    {
+        std::error_code ec;
+        fs::create_directories(_out, ec);
+        if (ec) {
+            _diagnostics.error(_options.outputDir, "cannot create the folder: " + ec.message());
+            return false;
+        }
+        return true;
+    }
+
+    bool startPainters()
+    {
+        _workers = _options.jobs > 0 ? _options.jobs : std::max(1u, std::thread::hardware_concurrency());
+        for (int i = 0; i < _workers; ++i) {
+            _painters.push_back(std::make_unique<LabelPainter>(_font));
+            if (!_painters.back()->ok()) {
+                _diagnostics.error(_fontPath, "FreeType cannot open the font");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void readPreviousKeys()
+    {
+        std::ifstream in(_out / kCacheFileName);
         std::string line;
         while (std::getline(in, line))
-            if (line.size() > 17 && line[16] == ' ') oldKeys[line.substr(17)] = line.substr(0, 16);
+            if (line.size() > 17 && line[16] == ' ') _oldKeys[line.substr(17)] = line.substr(0, 16);
     }
 
-    std::vector<Planned> planned;
-    std::mutex writeMutex;
-    std::atomic<std::size_t> written{0};
-    auto fresh = [&](const std::string& path, std::uint64_t key) {
-        planned.push_back({path, key});
-        auto it = oldKeys.find(path);
-        return it != oldKeys.end() && it->second == hex(key) && fs::exists(out / path);
-    };
-    auto write = [&](const std::string& path, const void* data, std::size_t size) {
-        fs::path target = out / path;
+    // Keys and writing ------------------------------------------------------------
+
+    std::uint64_t key(std::initializer_list<std::string> parts) const
+    {
+        std::uint64_t h = _toolHash;
+        for (const std::string& p : parts) h = hash64(p + "\x1f", h);
+        return h;
+    }
+
+    // Records the output; true when the tree already holds it as keyed.
+    bool fresh(const std::string& path, std::uint64_t key)
+    {
+        _planned.push_back({path, key});
+        auto it = _oldKeys.find(path);
+        return it != _oldKeys.end() && it->second == hex(key) && fs::exists(_out / path);
+    }
+
+    // Through a temporary file, so a reader never sees half an output.
+    void write(const std::string& path, const void* data, std::size_t size)
+    {
+        fs::path target = _out / path;
         std::error_code e;
         fs::create_directories(target.parent_path(), e);
         fs::path temp = target;
@@ -157,144 +264,135 @@ bool Generator::run(Diagnostics& diagnostics, GeneratorReport& report)
             std::ofstream f(temp, std::ios::binary | std::ios::trunc);
             f.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
             if (!f) {
-                diagnostics.error(target.string(), "cannot write the file");
+                _diagnostics.error(target.string(), "cannot write the file");
                 return;
             }
         }
         fs::rename(temp, target, e);
         if (e) {
-            diagnostics.error(target.string(), "cannot move the file into place: " + e.message());
+            _diagnostics.error(target.string(), "cannot move the file into place: " + e.message());
             fs::remove(temp, e);
             return;
         }
-        ++written;
-    };
-    auto writeText = [&](const std::string& path, const std::string& text) { write(path, text.data(), text.size()); };
-    auto key = [&](std::initializer_list<std::string> parts) {
-        std::uint64_t h = toolHash;
-        for (const std::string& p : parts) h = hash64(p + "\x1f", h);
-        return h;
-    };
-
-    int workers = _options.jobs > 0 ? _options.jobs : std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::unique_ptr<LabelPainter>> painters;
-    for (int i = 0; i < workers; ++i) {
-        painters.push_back(std::make_unique<LabelPainter>(font));
-        if (!painters.back()->ok()) {
-            diagnostics.error(fontPath, "FreeType cannot open the font");
-            return false;
-        }
+        ++_written;
     }
-    const std::string fontKey = hex(fontHash);
 
-    // Small outputs are written while planning; pictures, pages and sounds
-    // are made on the workers below.
-    std::vector<std::function<void(int)>> work;
-    std::vector<std::unique_ptr<PageJob>> pages;
+    void writeText(const std::string& path, const std::string& text) { write(path, text.data(), text.size()); }
 
-    for (const Resolution& res : kResolutions) {
+    void planText(const std::string& path, const std::string& text)
+    {
+        if (!fresh(path, key({"text", text}))) writeText(path, text);
+    }
+
+    // A file copied into the tree as it is; `where` names it in errors.
+    void planCopy(const std::string& source, const std::string& target, const std::string& where,
+                  const std::string& what)
+    {
+        std::vector<std::uint8_t> bytes;
+        if (!readBytes(source, bytes)) {
+            _diagnostics.error(where, what);
+            return;
+        }
+        if (!fresh(target, key({"copy", hex(hash64(bytes.data(), bytes.size()))}))) write(target, bytes.data(), bytes.size());
+    }
+
+    // Planning --------------------------------------------------------------------
+
+    void planResolution(const Resolution& res)
+    {
         const std::string folder = std::string(res.folder) + "/";
         const double ppp = res.pixelsPerPoint;
         const std::string resKey = folder + std::to_string(ppp);
-        for (const PictureSpec& p : sources.pictures().pictures()) {
-            if (!p.isFile()) continue;
-            std::string path = folder + p.name;
-            if (fresh(path, key({"picture", resKey, p.look.key(), p.jpeg ? "jpeg" : "png", fontKey}))) continue;
-            work.push_back([&, path, ppp, picture = &p](int worker) {
-                Bitmap b = ShapePainter::paint(picture->look, ppp, painters[worker].get());
-                std::vector<std::uint8_t> bytes;
-                bool ok = picture->jpeg ? ImageEncoder::encodeJpeg(b, bytes) : ImageEncoder::encodePng(b, bytes);
-                if (!ok) diagnostics.error(path, "cannot encode the picture");
-                else write(path, bytes.data(), bytes.size());
-            });
-        }
-        for (const SheetSpec& s : sources.pictures().sheets()) {
-            auto job = std::make_unique<PageJob>();
-            job->pagePath = folder + s.page;
-            job->indexPath = folder + s.name;
-            job->pageName = s.page;
-            job->pixelsPerPoint = ppp;
-            std::string k;
-            for (const PictureSpec* f : sources.pictures().framesOf(s.name, ppp < 1.5)) {
-                job->names.push_back(f->name);
-                job->looks.push_back(&f->look);
-                k += f->name + "=" + f->look.key() + ";";
+        for (const PictureSpec& p : _sources.pictures().pictures())
+            if (p.isFile()) planPicture(p, folder, ppp, resKey);
+        for (const SheetSpec& s : _sources.pictures().sheets()) {
+            PageJob job;
+            job.pagePath = folder + s.page;
+            job.indexPath = folder + s.name;
+            job.pageName = s.page;
+            for (const PictureSpec* f : _sources.pictures().framesOf(s.name, ppp < 1.5)) {
+                job.names.push_back(f->name);
+                job.looks.push_back(&f->look);
             }
-            std::uint64_t sheetKey = key({"sheet", resKey, s.page, k, fontKey});
-            bool a = fresh(job->pagePath, sheetKey), b = fresh(job->indexPath, sheetKey);
-            if (!a || !b) pages.push_back(std::move(job));
+            planPage(std::move(job), "sheet", ppp, resKey);
         }
-        for (const SkeletonSource& sk : sources.skeletons()) {
-            auto job = std::make_unique<PageJob>();
-            job->atlas = true;
-            job->pagePath = folder + sk.name() + ".png";
-            job->indexPath = folder + sk.name() + ".atlas";
-            job->pageName = sk.name() + ".png";
-            job->pixelsPerPoint = ppp;
-            std::string k;
+        for (const SkeletonSource& sk : _sources.skeletons()) {
+            PageJob job;
+            job.atlas = true;
+            job.pagePath = folder + sk.name() + ".png";
+            job.indexPath = folder + sk.name() + ".atlas";
+            job.pageName = sk.name() + ".png";
             for (const SkeletonRegion& r : sk.regions()) {
-                job->names.push_back(r.name);
-                job->looks.push_back(&r.look);
-                k += r.name + "=" + r.look.key() + ";";
+                job.names.push_back(r.name);
+                job.looks.push_back(&r.look);
             }
-            std::uint64_t atlasKey = key({"atlas", resKey, job->pageName, k, fontKey});
-            bool a = fresh(job->pagePath, atlasKey), b = fresh(job->indexPath, atlasKey);
-            if (!a || !b) pages.push_back(std::move(job));
+            planPage(std::move(job), "atlas", ppp, resKey);
         }
     }
-    for (auto& job : pages) {
-        job->bitmaps.resize(job->looks.size());
-        for (std::size_t i = 0; i < job->looks.size(); ++i)
-            work.push_back([&, j = job.get(), i](int worker) {
-                j->bitmaps[i] = ShapePainter::paint(*j->looks[i], j->pixelsPerPoint, painters[worker].get());
+
+    void planPicture(const PictureSpec& p, const std::string& folder, double ppp, const std::string& resKey)
+    {
+        std::string path = folder + p.name;
+        if (fresh(path, key({"picture", resKey, p.look.key(), p.jpeg ? "jpeg" : "png", _fontKey}))) return;
+        _work.push_back([this, path, ppp, picture = &p](int worker) {
+            Bitmap b = ShapePainter::paint(picture->look, ppp, _painters[worker].get());
+            std::vector<std::uint8_t> bytes;
+            bool ok = picture->jpeg ? ImageEncoder::encodeJpeg(b, bytes) : ImageEncoder::encodePng(b, bytes);
+            if (!ok) _diagnostics.error(path, "cannot encode the picture");
+            else write(path, bytes.data(), bytes.size());
+        });
+    }
+
+    // A sprite sheet or a skeleton atlas: one page and its index, keyed together.
+    void planPage(PageJob job, const char* kind, double ppp, const std::string& resKey)
+    {
+        job.pixelsPerPoint = ppp;
+        std::string k;
+        for (std::size_t i = 0; i < job.names.size(); ++i) k += job.names[i] + "=" + job.looks[i]->key() + ";";
+        const std::uint64_t pageKey = key({kind, resKey, job.pageName, k, _fontKey});
+        bool page = fresh(job.pagePath, pageKey), index = fresh(job.indexPath, pageKey);
+        if (!page || !index) _pages.push_back(std::make_unique<PageJob>(std::move(job)));
+    }
+
+    void planFrames(PageJob& job)
+    {
+        job.bitmaps.resize(job.looks.size());
+        for (std::size_t i = 0; i < job.looks.size(); ++i)
+            _work.push_back([this, j = &job, i](int worker) {
+                j->bitmaps[i] = ShapePainter::paint(*j->looks[i], j->pixelsPerPoint, _painters[worker].get());
             });
     }
 
-    for (const SkeletonSource& sk : sources.skeletons()) {
-        std::string text = sk.jsonText();
-        std::string path = sk.name() + ".pl9";
-        if (!fresh(path, key({"text", text}))) writeText(path, text);
+    void planRootFiles()
+    {
+        for (const SkeletonSource& sk : _sources.skeletons()) planText(sk.name() + ".pl9", sk.jsonText());
+        for (const SoundSpec& s : _sources.sounds().sounds()) planSound(s);
+        for (const ParticleSpec& p : _sources.particles().particles()) planText(p.name, p.plistText());
+        planText("fonts.plist", _sources.fonts().plistText());
+        for (const FontCopy& c : _sources.fonts().copies()) {
+            const std::string source = _options.fontDir + "/" + c.source;
+            planCopy(source, c.target, "fonts.txt", "cannot read the font \"" + source + "\"");
+        }
+        for (const RootFile& f : _sources.rootFiles()) planCopy(f.source, f.name, "root/" + f.name, "cannot read the file");
     }
-    for (const SoundSpec& s : sources.sounds().sounds()) {
+
+    void planSound(const SoundSpec& s)
+    {
         std::string path = "audio/" + s.name;
         char desc[128];
         std::snprintf(desc, sizeof desc, "%d %.6f %.6f %llu", static_cast<int>(s.tone.kind), s.tone.frequency,
                       s.tone.duration, static_cast<unsigned long long>(s.tone.seed));
-        if (fresh(path, key({"sound", desc}))) continue;
-        work.push_back([&, path, sound = &s](int) {
+        if (fresh(path, key({"sound", desc}))) return;
+        _work.push_back([this, path, sound = &s](int) {
             std::vector<std::uint8_t> bytes = ToneSynth::encodeWav(ToneSynth::render(sound->tone));
             write(path, bytes.data(), bytes.size());
         });
     }
-    for (const ParticleSpec& p : sources.particles().particles()) {
-        std::string text = p.plistText();
-        if (!fresh(p.name, key({"text", text}))) writeText(p.name, text);
-    }
-    {
-        std::string text = sources.fonts().plistText();
-        if (!fresh("fonts.plist", key({"text", text}))) writeText("fonts.plist", text);
-    }
-    for (const FontCopy& c : sources.fonts().copies()) {
-        std::vector<std::uint8_t> bytes;
-        if (!readBytes(_options.fontDir + "/" + c.source, bytes)) {
-            diagnostics.error("fonts.txt", "cannot read the font \"" + _options.fontDir + "/" + c.source + "\"");
-            continue;
-        }
-        if (!fresh(c.target, key({"copy", hex(hash64(bytes.data(), bytes.size()))}))) write(c.target, bytes.data(), bytes.size());
-    }
-    for (const RootFile& f : sources.rootFiles()) {
-        std::vector<std::uint8_t> bytes;
-        if (!readBytes(f.source, bytes)) {
-            diagnostics.error("root/" + f.name, "cannot read the file");
-            continue;
-        }
-        if (!fresh(f.name, key({"copy", hex(hash64(bytes.data(), bytes.size()))}))) write(f.name, bytes.data(), bytes.size());
-    }
 
-    // Pictures, frames, regions and sounds on every core, then the pages.
-    parallelFor(workers, work.size(), [&](std::size_t i, int worker) { work[i](worker); });
-    parallelFor(workers, pages.size(), [&](std::size_t i, int) {
-        PageJob& job = *pages[i];
+    // Making ----------------------------------------------------------------------
+
+    void packPage(PageJob& job)
+    {
         std::vector<SheetPacker::Item> items(job.bitmaps.size());
         for (std::size_t k = 0; k < items.size(); ++k) {
             items[k].width = job.bitmaps[k].width;
@@ -302,110 +400,118 @@ bool Generator::run(Diagnostics& diagnostics, GeneratorReport& report)
         }
         int pw = 0, ph = 0;
         if (!SheetPacker::pack(items, kPadding, kMaxPageSide, pw, ph)) {
-            diagnostics.error(job.indexPath, "the pictures do not fit on one " + std::to_string(kMaxPageSide) + " x "
-                                                 + std::to_string(kMaxPageSide) + " page");
+            _diagnostics.error(job.indexPath, "the pictures do not fit on one " + std::to_string(kMaxPageSide) + " x "
+                                                  + std::to_string(kMaxPageSide) + " page");
             return;
         }
         Bitmap page(pw, ph);
         for (std::size_t k = 0; k < items.size(); ++k) page.blit(job.bitmaps[k], items[k].x, items[k].y);
         std::vector<std::uint8_t> png;
         if (!ImageEncoder::encodePng(page, png)) {
-            diagnostics.error(job.pagePath, "cannot encode the page");
+            _diagnostics.error(job.pagePath, "cannot encode the page");
             return;
         }
-        std::string index;
-        if (job.atlas) {
-            index = job.pageName + "\nsize: " + std::to_string(pw) + "," + std::to_string(ph)
-                    + "\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n";
-            for (std::size_t k = 0; k < items.size(); ++k) {
-                std::string w = std::to_string(items[k].width), h = std::to_string(items[k].height);
-                index += job.names[k] + "\n  rotate: false\n  xy: " + std::to_string(items[k].x) + ", "
-                         + std::to_string(items[k].y) + "\n  size: " + w + ", " + h + "\n  orig: " + w + ", " + h
-                         + "\n  offset: 0, 0\n  index: -1\n";
-            }
-        } else {
-            index = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                        "<plist version=\"1.0\">\n<dict>\n    <key>frames</key>\n    <dict>\n";
-            for (std::size_t k = 0; k < items.size(); ++k) {
-                int w = items[k].width, h = items[k].height;
-                index += "        <key>" + xmlEscape(job.names[k]) + "</key>\n        <dict>\n"
-                         + "            <key>frame</key><string>" + frameString(items[k].x, items[k].y, w, h) + "</string>\n"
-                         + "            <key>offset</key><string>{0,0}</string>\n"
-                         + "            <key>rotated</key><false/>\n"
-                         + "            <key>sourceColorRect</key><string>" + frameString(0, 0, w, h) + "</string>\n"
-                         + "            <key>sourceSize</key><string>{" + std::to_string(w) + "," + std::to_string(h)
-                         + "}</string>\n        </dict>\n";
-            }
-            index += "    </dict>\n    <key>metadata</key>\n    <dict>\n"
-                     "        <key>format</key><integer>2</integer>\n"
-                     "        <key>textureFileName</key><string>"
-                     + xmlEscape(job.pageName) + "</string>\n        <key>size</key><string>{" + std::to_string(pw) + ","
-                     + std::to_string(ph) + "}</string>\n    </dict>\n</dict>\n</plist>\n";
-        }
+        const std::string index = job.atlas ? atlasIndex(job, items, pw, ph) : sheetIndex(job, items, pw, ph);
         job.bitmaps.clear();
         job.bitmaps.shrink_to_fit();
         write(job.pagePath, png.data(), png.size());
         writeText(job.indexPath, index);
-    });
-    if (!diagnostics.ok()) return false;
-
-    // Drop what the sources no longer name, then record the keys.
-    std::set<std::string> current;
-    for (const Planned& p : planned) current.insert(p.path);
-    for (const auto& [path, k] : oldKeys) {
-        if (current.count(path)) continue;
-        fs::path target = out / path;
-        if (fs::remove(target, ec)) ++report.removed;
-        for (fs::path dir = target.parent_path(); dir != out && fs::is_empty(dir, ec) && !ec; dir = dir.parent_path())
-            fs::remove(dir, ec);
     }
+
+    // Finishing -------------------------------------------------------------------
+
+    // Drops what the sources no longer name.
+    void dropStaleOutputs(GeneratorReport& report)
+    {
+        std::error_code ec;
+        std::set<std::string> current;
+        for (const Planned& p : _planned) current.insert(p.path);
+        for (const auto& [path, k] : _oldKeys) {
+            if (current.count(path)) continue;
+            fs::path target = _out / path;
+            if (fs::remove(target, ec)) ++report.removed;
+            for (fs::path dir = target.parent_path(); dir != _out && fs::is_empty(dir, ec) && !ec; dir = dir.parent_path())
+                fs::remove(dir, ec);
+        }
+    }
+
+    void writeCache()
     {
         std::string cache;
-        for (const Planned& p : planned) cache += hex(p.key) + " " + p.path + "\n";
-        fs::path temp = out / (std::string(kCacheFile) + ".tmp");
+        for (const Planned& p : _planned) cache += hex(p.key) + " " + p.path + "\n";
+        fs::path temp = _out / (std::string(kCacheFileName) + ".tmp");
         {
             std::ofstream f(temp, std::ios::binary | std::ios::trunc);
             f << cache;
         }
-        fs::rename(temp, out / kCacheFile, ec);
+        std::error_code ec;
+        fs::rename(temp, _out / kCacheFileName, ec);
     }
-    for (const Planned& p : planned) {
-        std::uintmax_t size = fs::file_size(out / p.path, ec);
-        if (!ec) report.treeBytes += size;
-    }
-    report.outputs = planned.size();
-    report.written = written;
-    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    if (!_options.depFile.empty()) {
-        auto escape = [](const std::string& s) {
-            std::string o;
-            for (char c : s) {
-                if (c == ' ' || c == '#' || c == '\\') o += '\\';
-                if (c == '$') o += '$';
-                o += c;
-            }
-            return o;
-        };
-        std::string dep = escape(_options.stampFile.empty() ? (out / "stamp").string() : _options.stampFile) + ":";
-        std::vector<std::string> files = sources.sourceFiles();
-        files.push_back(fontPath);
-        for (const FontCopy& c : sources.fonts().copies()) files.push_back(_options.fontDir + "/" + c.source);
+    void summarise(GeneratorReport& report, std::chrono::steady_clock::time_point started) const
+    {
+        std::error_code ec;
+        for (const Planned& p : _planned) {
+            std::uintmax_t size = fs::file_size(_out / p.path, ec);
+            if (!ec) report.treeBytes += size;
+        }
+        report.outputs = _planned.size();
+        report.written = _written;
+        report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+
+    void writeDepFile() const
+    {
+        if (_options.depFile.empty()) return;
+        std::string dep = escapeForMake(_options.stampFile.empty() ? (_out / "stamp").string() : _options.stampFile) + ":";
+        std::vector<std::string> files = _sources.sourceFiles();
+        files.push_back(_fontPath);
+        for (const FontCopy& c : _sources.fonts().copies()) files.push_back(_options.fontDir + "/" + c.source);
         std::sort(files.begin(), files.end());
         files.erase(std::unique(files.begin(), files.end()), files.end());
-        for (const std::string& f : files) dep += " \\\n  " + escape(fs::absolute(f).lexically_normal().string());
+        for (const std::string& f : files) dep += " \\\n  " + escapeForMake(fs::absolute(f).lexically_normal().string());
         dep += "\n";
         std::ofstream f(_options.depFile, std::ios::binary | std::ios::trunc);
         f << dep;
     }
-    if (!_options.stampFile.empty()) {
+
+    void writeStamp(const GeneratorReport& report) const
+    {
+        if (_options.stampFile.empty()) return;
         std::ofstream f(_options.stampFile, std::ios::binary | std::ios::trunc);
         char line[160];
         std::snprintf(line, sizeof line, "%zu files, %zu written, %zu removed, %llu bytes\n", report.outputs,
                       report.written, report.removed, static_cast<unsigned long long>(report.treeBytes));
         f << line;
     }
-    return true;
+
+    static constexpr const char* kCacheFileName = Generator::kCacheFile;
+
+    const GeneratorOptions& _options;
+    Diagnostics& _diagnostics;
+    fs::path _out;
+    AssetSources _sources;
+    std::vector<std::uint8_t> _font;
+    std::string _fontPath;
+    std::string _fontKey;
+    std::uint64_t _toolHash = 0;
+    int _workers = 1;
+    std::vector<std::unique_ptr<LabelPainter>> _painters;
+    std::map<std::string, std::string> _oldKeys;
+    std::vector<Planned> _planned;
+    std::atomic<std::size_t> _written{0};
+    std::vector<std::function<void(int)>> _work;
+    std::vector<std::unique_ptr<PageJob>> _pages;
+};
+
+} // namespace
+
+Generator::Generator(GeneratorOptions options) : _options(std::move(options)) {}
+
+bool Generator::run(Diagnostics& diagnostics, GeneratorReport& report)
+{
+    GenerationRun run(_options, diagnostics);
+    return run.run(report);
 }
 
 } // namespace assetgen

@@ -192,6 +192,23 @@ TEST_F(NodeDrawingTest, ChildrenDrawInZOrderAndOpacityDoesNotCascade)
     EXPECT_EQ(at(r, 44 + 15, 44 + 20), kRed) << "reordered last, drawn last";
 }
 
+// Labels keep the glyphs they rendered; a glyph kept at one size must never
+// stand in for the same letter at another.
+TEST_F(NodeDrawingTest, LabelsOfOneTextAtTwoSizesKeepTheirOwnGlyphs)
+{
+    const auto pixelsOf = [](float size) {
+        Label* label = Label::create("Wobbly Teddy", "Arial-BoldMT", size);
+        EXPECT_NE(label, nullptr);
+        return label ? label->getTexture()->getPixels() : std::vector<std::uint8_t>{};
+    };
+    const std::vector<std::uint8_t> small = pixelsOf(14);   // each from an empty cache
+    Label::purgeFonts();
+    const std::vector<std::uint8_t> large = pixelsOf(22);
+    EXPECT_NE(small.size(), large.size());
+    EXPECT_EQ(pixelsOf(14), small) << "after the larger size was kept";
+    EXPECT_EQ(pixelsOf(22), large) << "after the smaller size was kept again";
+}
+
 TEST_F(NodeDrawingTest, ColourLayersAndLabelsDrawWherePlaced)
 {
     Scene* scene = Scene::create();

@@ -2,17 +2,23 @@
 // general loop (row buffer, mask, colour-write mask) must give the same
 // pixels. A stencil that covers the whole canvas sends a draw through the
 // general loop without changing what it should produce, so each case is
-// drawn both ways and compared pixel for pixel.
+// drawn both ways and compared pixel for pixel. And every instruction-set
+// level must give the same pixels as the plain one.
 
 #include "engine/render/SoftwareRenderer.h"
 
 #include "engine/nodes/Texture2D.h"
+#include "engine/render/RenderIsa.h"
 #include "tests/engine/render/RenderTestUtil.h"
 #include "tests/support/EngineHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 using namespace engine;
 using namespace rendertest;
@@ -66,9 +72,9 @@ Quad turnedQuad(const Texture2D& t, Vec2 centre, float sizeW, float sizeH, float
     return q;
 }
 
-void paintBackground(SoftwareRenderer& r)
+void paintBackground(SoftwareRenderer& r, bool clear = true)
 {
-    r.clear(Color4F(0.1f, 0.2f, 0.3f, 1));
+    if (clear) r.clear(Color4F(0.1f, 0.2f, 0.3f, 1));
     const Vec2 band[4] = {Vec2(0, 10), Vec2(kSide, 20), Vec2(kSide, 30), Vec2(0, 24)};
     r.drawPolygon(band, 4, Color4F(0.3f, 0.25f, 0.05f, 0.5f), BlendFunc::ALPHA_PREMULTIPLIED);
 }
@@ -131,5 +137,134 @@ TEST_F(RendererSpansTest, PlainAndGeneralLoopsGiveTheSamePixels)
                 EXPECT_GT(changed, kSide * kSide / 3);
             }
         }
+    }
+}
+
+namespace {
+
+// Every kind of span the renderer fills: each sampling, tint and blend pair
+// through the in-place loops and the row buffer (a stencil, a colour-write
+// mask), exact 1:1 copies, upright scaled quads, spans from one pixel to
+// wider than any vector step and cut at the canvas edges, and polygons
+// (solid, translucent, under every factor pair).
+// `snapshot` runs after each round, so a difference later draws cover up
+// is still seen.
+void drawEverySpanKind(SoftwareRenderer& r, Texture2D& texture, Texture2D& noise,
+                       const std::function<void()>& snapshot)
+{
+    // A destination of scattered values (copied 1:1) for the products with
+    // the destination to meet the rounding at all sizes too.
+    r.clear(Color4F(0, 0, 0, 0));
+    r.drawQuad(noise, turnedQuad(noise, Vec2(kSide / 2, kSide / 2), kSide, kSide, 0), Color4B(255, 255, 255, 255),
+               BlendFunc::DISABLE);
+    paintBackground(r, false);
+    struct Piece {
+        Vec2 centre;
+        float w, h, degrees;
+    };
+    const Piece pieces[] = {
+        {{24, 24}, 30, 21, 17}, {{5, 40}, 18, 12, 63},   {{44, 6}, 25, 25, -40},      {{20.5f, 30.5f}, 13, 9, 0},
+        {{30, 12}, 9, 13, 90},  {{20, 14}, 13, 9, 0},    {{12, 14}, 3.5f, 2.5f, 33}, {{-3, 20}, 20, 7, 5},
+        {{36, 34}, 6.5f, 40, 110}, {{24, 20}, 47, 13, 0}, {{26, 38}, 19.5f, 7, 0},   {{40, 40}, 1, 1, 0},
+        // Upright: mirrored, half a turn, squeezed to just over half size.
+        {{30, 26}, -21, 15, 0},   {{34, 16}, 22, 14, 180}, {{14, 34}, 15, 11, 0},
+    };
+    const BlendFunc blends[] = {BlendFunc::ALPHA_PREMULTIPLIED, BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                                BlendFunc::ADDITIVE, BlendFunc::DISABLE,
+                                BlendFunc{BlendFactor::DstAlpha, BlendFactor::OneMinusSrcAlpha}};
+    const Color4B colours[] = {Color4B(255, 255, 255, 255), Color4B(255, 160, 60, 180), Color4B(37, 255, 201, 93)};
+    const Vec2 all[4] = {Vec2(-1, -1), Vec2(kSide + 1, -1), Vec2(kSide + 1, kSide + 1), Vec2(-1, kSide + 1)};
+    const Vec2 disc[6] = {Vec2(10, 4), Vec2(30, 2), Vec2(44, 20), Vec2(36, 44), Vec2(12, 40), Vec2(2, 22)};
+    int round = 0;
+    for (bool smooth : {true, false}) {
+        if (smooth)
+            texture.setAntiAliasTexParameters();
+        else
+            texture.setAliasTexParameters();
+        for (const BlendFunc& blend : blends)
+            for (const Color4B& colour : colours) {
+                // Every third round through a stencil, every fourth with a
+                // colour-write mask.
+                const bool masked = round % 3 == 1, partial = round % 4 == 2;
+                ++round;
+                if (masked) {
+                    r.beginMask(0.3f);
+                    r.drawQuad(texture, turnedQuad(texture, Vec2(24, 24), 40, 36, 25), colour, blend);
+                    r.endMask(round % 2 == 0);
+                }
+                if (partial) r.setColorMask(ColorMask{true, false, true, true});
+                for (const Piece& p : pieces)
+                    r.drawQuad(texture, turnedQuad(texture, p.centre, p.w, p.h, p.degrees), colour, blend);
+                r.drawPolygon(disc, 6, Color4F(0.9f, 0.4f, 0.2f, colour.a / 255.0f), blend);
+                r.drawPolygon(all, 4, Color4F(0.2f, 0.7f, 0.3f, 0.1f), blend);
+                if (partial) r.setColorMask(ColorMask{});
+                if (masked) r.popMask();
+                snapshot();
+            }
+    }
+    r.drawPolygon(disc, 6, Color4F(0.1f, 0.2f, 0.9f, 1), BlendFunc::ALPHA_PREMULTIPLIED);
+    snapshot();
+}
+
+// Valid premultiplied pixels of every alpha with colours scattered below
+// it, and clear ones, so products of all sizes meet the rounding.
+Texture2D* noiseTexture(int w, int h, std::uint32_t seed)
+{
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    return textureFrom(w, h, [&](int x, int y) -> Color4B {
+        std::uint32_t a = next();
+        if ((x * 3 + y) % 11 == 0) return Color4B(0, 0, 0, 0);
+        if (y % 5 == 0) a = 255;
+        return Color4B(std::uint8_t(next() * a / 255), std::uint8_t(next() * a / 255), std::uint8_t(next() * a / 255),
+                       std::uint8_t(a));
+    });
+}
+
+std::vector<std::uint8_t> pixelsAt(RenderIsa isa, Texture2D& texture, Texture2D& noise)
+{
+    setRenderIsaLimit(isa);
+    SoftwareRenderer r(kSide, kSide);
+    std::vector<std::uint8_t> frames;
+    drawEverySpanKind(r, texture, noise, [&] { frames.insert(frames.end(), r.getPixels(), r.getPixels() + kSide * kSide * 4); });
+    setRenderIsaLimit(RenderIsa::Avx512);
+    return frames;
+}
+
+} // namespace
+
+TEST_F(RendererSpansTest, EveryInstructionSetGivesTheSamePixels)
+{
+    RefPtr<Texture2D> texture = noiseTexture(29, 23, 12345), noise = noiseTexture(kSide, kSide, 777);
+    ASSERT_TRUE(texture && noise);
+    const std::vector<std::uint8_t> reference = pixelsAt(RenderIsa::Scalar, *texture, *noise);
+    {
+        // The reference drew something of everything, not a blank frame.
+        SoftwareRenderer background(kSide, kSide);
+        paintBackground(background);
+        int changed = 0;
+        const std::uint8_t* last = &reference[reference.size() - kSide * kSide * 4];
+        for (int i = 0; i < kSide * kSide; ++i)
+            if (std::memcmp(last + i * 4, background.getPixels() + i * 4, 4) != 0) ++changed;
+        EXPECT_GT(changed, kSide * kSide * 3 / 4);
+    }
+    for (RenderIsa isa : {RenderIsa::Sse2, RenderIsa::Avx2, RenderIsa::Avx512}) {
+        if (bestRenderIsa() < isa) {
+            std::printf("%s: not available in this build or on this processor\n", renderIsaName(isa));
+            continue;
+        }
+        const std::vector<std::uint8_t> got = pixelsAt(isa, *texture, *noise);
+        ASSERT_EQ(got.size(), reference.size());
+        int differing = 0;
+        for (std::size_t i = 0; i < reference.size() / 4; ++i) {
+            if (std::memcmp(&got[i * 4], &reference[i * 4], 4) == 0) continue;
+            if (differing++ < 3)
+                ADD_FAILURE() << renderIsaName(isa) << " round " << i / (kSide * kSide) << " pixel ("
+                              << i % kSide << ", " << i / kSide % kSide << "): "
+                              << int(got[i * 4]) << "," << int(got[i * 4 + 1]) << "," << int(got[i * 4 + 2]) << ","
+                              << int(got[i * 4 + 3]) << " vs plain " << int(reference[i * 4]) << ","
+                              << int(reference[i * 4 + 1]) << "," << int(reference[i * 4 + 2]) << ","
+                              << int(reference[i * 4 + 3]);
+        }
+        EXPECT_EQ(differing, 0) << renderIsaName(isa);
     }
 }

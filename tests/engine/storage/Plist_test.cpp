@@ -172,6 +172,28 @@ TEST_F(PlistTest, DeepNestingIsRefusedNotOverflowed)
     EXPECT_FALSE(ok);
 }
 
+// Whatever reads must write back and read again: a bare root nested just
+// inside the XML parser's limit would lose its wrapper's level on writing.
+TEST_F(PlistTest, EveryNestingThatReadsWritesBackAndReadsAgain)
+{
+    const auto nested = [](int depth) {
+        std::string xml;
+        for (int i = 0; i < depth; ++i) xml += "<array>";
+        xml += "<string>deep</string>";
+        for (int i = 0; i < depth; ++i) xml += "</array>";
+        return xml;
+    };
+    for (int depth : {1, 64, 65, 98}) {
+        bool ok = false;
+        const Value value = parsePlistTyped(nested(depth), &ok);
+        EXPECT_EQ(ok, depth <= 64) << depth;
+        if (!ok) continue;
+        bool again = false;
+        EXPECT_EQ(parsePlistTyped(writePlist(value), &again), value) << depth;
+        EXPECT_TRUE(again) << depth;
+    }
+}
+
 TEST_F(PlistTest, TypedReadingKeepsScalarKinds)
 {
     struct Case {
