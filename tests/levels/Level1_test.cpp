@@ -549,15 +549,24 @@ TEST_F(Level1Test, TwentyPlaysOfStopOneLeaveTheLiveCountWhereItWas)
         // The first play fills the caches; the twenty after it are counted.
         if (play == 1) before = Ref::liveCount();
         enterAndDismiss();
-        switch (play % 4) {
-        case 0: menuTrayOpen(h()); break;
-        case 1: magnifierOpen(h()); break;
-        case 2: xrayOpen(h()); break;
-        default: teddy::treatEye(h()); break;
+        if (play % 5 == 4) {
+            // A whole treatment, out through the next button to the map.
+            ASSERT_TRUE(teddy::treatEye(h()) && teddy::treatPatches(h()) && teddy::treatTears(h()) &&
+                        teddy::treatStains(h()) && teddy::treatHeart(h()));
+            ASSERT_TRUE(teddy::closeChecklistAndGoOn(h()));
+            h().advance(1.0);
+            store()->setBoolForKey("NextLevel", false);
+        } else {
+            switch (play % 5) {
+            case 0: menuTrayOpen(h()); break;
+            case 1: magnifierOpen(h()); break;
+            case 2: xrayOpen(h()); break;
+            default: eyeFitted(h()); break;
+            }
+            goHome(h(), 1);
+            h().touchUp(0, Vec2(100, 100));
+            h().advance(1.0);
         }
-        goHome(h(), 1);
-        h().touchUp(0, Vec2(100, 100));
-        h().advance(1.0);
         Director::getInstance()->replaceScene(Scene::create());
         h().advance(0.2);
     }
