@@ -97,6 +97,13 @@ struct LevelSheet {
     SoundLine openingVoice;
     bool openingSetsIdleName = true;
     float diagnosisMusicVolume = 0.6f;
+    // The tray slides in when the diagnosis pop-up closes; a level that
+    // opens it later (after its own first step) calls slideTrayIn().
+    bool trayInAfterDiagnosis = true;
+    // A tray pick makes "Blinking" the current idle name.
+    bool pickSetsBlinkIdle = true;
+    // A tap on the instruction hint hides it.
+    bool tapHidesInstruction = true;
 
     // Played when a task completes: the first at once, the second queued.
     std::string happyReaction = "Sad to happy";
@@ -106,15 +113,18 @@ struct LevelSheet {
     // Modes in which the tool in hand does not follow the finger.
     std::vector<int> toolParkedModes;
 
+    // The end sequence starts by itself once every tray task is done (in
+    // no mode); a level that starts it on its own sets false.
+    bool endWhenAllTasksDone = true;
+    // Played through the engine's sound player with each short burst
+    // ("" for none).
+    std::string shortBurstSound;
+
     // Seconds from the end sequence to the checklist.
     float endDelay = 4;
     // Levels that are the checklist's delegate show the next button when
     // the checklist closes; the others as soon as the level ends.
     bool nextAfterChecklist = true;
-
-    // Played straight through the platform's effect player (no limiter)
-    // with each short star burst; "" for none.
-    std::string shortBurstSound;
 
     // Written to the debug log when the level is destroyed.
     std::string destructorMessage;

@@ -427,17 +427,22 @@ void TreatmentScene::hideProblem()
         node->stopAllActions();
         node->runAction(Sequence::create({EaseIn::create(ScaleTo::create(kShrink, 0), 1), Hide::create()}));
     }
-    const float buttonWidth = _checklistButton ? _checklistButton->getContentSize().width : 0;
-    _tray->appear(Vec2(0.6f * buttonWidth, _tray->getPositionY()));
-    if (_checklistButton)
-        _checklistButton->runAction(EaseIn::create(
-            MoveTo::create(kReturnTime, Vec2(0.6f * buttonWidth, _checklistButton->getPositionY())), 1));
+    if (_sheet.trayInAfterDiagnosis) slideTrayIn();
     playOpening();
     _canPlayIdle = true;
     _idleAllowed = true;
     _idleElapsed = 0;
     _darkLayer->stopAllActions();
     _darkLayer->runAction(FadeTo::create(kDimTime, 0));
+}
+
+void TreatmentScene::slideTrayIn()
+{
+    const float buttonWidth = _checklistButton ? _checklistButton->getContentSize().width : 0;
+    _tray->appear(Vec2(0.6f * buttonWidth, _tray->getPositionY()));
+    if (_checklistButton)
+        _checklistButton->runAction(EaseIn::create(
+            MoveTo::create(kReturnTime, Vec2(0.6f * buttonWidth, _checklistButton->getPositionY())), 1));
 }
 
 void TreatmentScene::playOpening()
@@ -510,7 +515,7 @@ void TreatmentScene::pickFromTray(const Vec2& p)
         const int tag = button->getTag();
         getCurrentTool(tag);
         _idleAllowed = false;
-        _currentIdleName = _sheet.idle.blink;
+        if (_sheet.pickSetsBlinkIdle) _currentIdleName = _sheet.idle.blink;
         if (_progressBar) _progressBar->setPercentage(0);
         for (auto& mechanism : _mechanisms) mechanism->toolPicked(tag);
         showToolHint(tag);
@@ -560,7 +565,8 @@ void TreatmentScene::touchBegan(const Vec2& p)
     if (_diagnosisPanel && _diagnosisPanel->isVisible() && _diagnosisPanel->getScale() == 1 &&
         !PLUtil::rectContainsPoint(p, _diagnosisPanel->getBoundingBox()))
         hideProblem();
-    if (_instruction && PLUtil::rectContainsPoint(p, _instruction->getBoundingBox())) _instruction->hide();
+    if (_sheet.tapHidesInstruction && _instruction && PLUtil::rectContainsPoint(p, _instruction->getBoundingBox()))
+        _instruction->hide();
 
     if (_mode == kModeBusy) return;
     for (auto& mechanism : _mechanisms)
@@ -692,6 +698,16 @@ void TreatmentScene::pointArrowAt(const Vec2& worldPoint)
     if (_arrow)
         _arrow->runAction(
             Sequence::create({DelayTime::create(kArrowShown), CallFunc::create([this] { disappearArrow(); })}));
+}
+
+void TreatmentScene::pointArrowAtEach(int tag, const Vec2& fraction)
+{
+    if (!_skeleton) return;
+    for (Node* injury : _skeleton->getChildren()) {
+        if (injury->getTag() != tag) continue;
+        const Size size = injury->getContentSize();
+        pointArrowAt(skeletonToWorld(injury->getPosition() + Vec2(fraction.x * size.width, fraction.y * size.height)));
+    }
 }
 
 void TreatmentScene::showInstruction(const std::string& image)
@@ -860,7 +876,7 @@ void TreatmentScene::update(float dt)
     updateMode(dt);
     if (_mode >= 0 || _cleanedUp) return;
     checkTasks();
-    if (_tray->isAllTasksComplete() && !_levelEnded) {
+    if (_sheet.endWhenAllTasksDone && _tray->isAllTasksComplete() && !_levelEnded) {
         _levelEnded = true;
         doEndSequence();
     }

@@ -120,6 +120,8 @@ public:
 
     void showProblem();
     void hideProblem();
+    // The tray (and the checklist button) slide in from the left.
+    void slideTrayIn();
 
     // Takes the draggable tool `tag` into the hand at its tray button; a
     // level overrides it for tools that open a sub-mode.
@@ -141,6 +143,9 @@ public:
     void disappearArrow();
     // The arrow at the point for 1.9 s.
     void pointArrowAt(const engine::Vec2& worldPoint);
+    // The arrow at each skeleton child carrying `tag`, at its position plus
+    // `fraction` of its size (skeleton space), so it ends on the last one.
+    void pointArrowAtEach(int tag, const engine::Vec2& fraction);
     // The instruction hint with `image`, unless it is already visible.
     void showInstruction(const std::string& image);
 

@@ -27,6 +27,8 @@
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/storage/UserDefault.h"
 #include "levels/Level1.h"
+#include "levels/Level2.h"
+#include "levels/Level3.h"
 #include "levels/Level4.h"
 #include "levels/PlaceholderLevel.h"
 #include "platform/AnalyticX.h"
@@ -144,6 +146,8 @@ constexpr LevelEntry kLevels[ChooseScene::kLevelCount] = {
 Scene* sceneForLevel(int level)
 {
     if (level == 1) return Level1::scene();
+    if (level == 2) return Level2::scene();
+    if (level == 3) return Level3::scene();
     if (level == 4) return Level4::scene();
     return PlaceholderLevel::scene(level);
 }

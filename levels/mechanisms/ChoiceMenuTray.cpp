@@ -11,6 +11,8 @@
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "widgets/PLInstructionManager.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,6 +23,7 @@ namespace {
 constexpr float kGrowTime = 0.6f;
 constexpr float kGrowPeriod = 0.6f;
 constexpr float kShrinkTime = 0.2f;
+constexpr float kShrinkSpotTime = 0.4f;
 constexpr float kDimTime = 0.3f;
 constexpr std::uint8_t kDimOpacity = 150;
 
@@ -129,6 +132,26 @@ void ChoiceMenuTray::close()
     if (LayerColor* dark = _scene.getDarkLayer()) {
         dark->stopAllActions();
         dark->runAction(FadeTo::create(kDimTime, 0));
+    }
+}
+
+void ChoiceMenuTray::toolMoved(int tag, const Vec2&)
+{
+    if (_spec.injuryTag == 0 || tag != _spec.toolTag || isOpen()) return;
+    Node* tool = _scene.getCurrentToolNode();
+    SkeletonAnimation* skeleton = _scene.getSkeleton();
+    if (!tool || !skeleton) return;
+    const Vec2 at = TreatmentScene::worldPositionOf(tool);
+    for (Node* spot : skeleton->getChildren()) {
+        if (spot->getTag() != _spec.injuryTag || at.distance(TreatmentScene::worldPositionOf(spot)) >= _spec.reach)
+            continue;
+        PLAudio::sharedInstance()->playEffectNoCheck(_spec.openSound);
+        open(spot);
+        spot->runAction(EaseIn::create(ScaleTo::create(kShrinkSpotTime, 0), 1));
+        spot->setTag(TreatmentScene::kUntreatedTag);
+        if (_spec.hidesHint)
+            if (PLInstructionManager* hint = _scene.getInstruction()) hint->hide();
+        return;
     }
 }
 

@@ -46,6 +46,15 @@ struct ChoiceMenuSpec {
     std::string chosenSound = "kw_patch_on.mp3";
     // In place of addNewPatch: called with the chosen item's number.
     std::function<void(int)> onChosen;
+    // Non-zero: the tray opens itself when the tool `toolTag` comes within
+    // `reach` of a skeleton child carrying `injuryTag`: `openSound`, the
+    // injury shrinks to 0 in 0.4 s and is marked treated (tag -1), and the
+    // hint hides when `hidesHint`.
+    int toolTag = 0;
+    int injuryTag = 0;
+    float reach = 20;
+    std::string openSound = "kw_patch_custom_on.mp3";
+    bool hidesHint = true;
 };
 
 class ChoiceMenuTray : public TreatmentMechanism {
@@ -72,6 +81,7 @@ public:
     engine::Node* getTarget() const { return _target.get(); }
     const std::string& getSelectedImage() const { return _selected; }
 
+    void toolMoved(int tag, const engine::Vec2& p) override;
     void cleanup() override;
 
 private:

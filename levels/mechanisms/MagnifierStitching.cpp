@@ -9,6 +9,7 @@
 #include "engine/base/Random.h"
 #include "engine/nodes/LayerColor.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 #include "widgets/PLInstructionManager.h"
 #include "widgets/PLProgressTimer.h"
 
@@ -127,7 +128,8 @@ void MagnifierStitching::open(Node* tear)
     _tear->setVisible(true);
     _tear->setOpacity(255);
     _tear->setScale(1);
-    _tear->setPosition(Vec2(_magnifier->getContentSize().width / 2, _magnifier->getContentSize().height * kTearHeight));
+    _tear->setPosition(
+        Vec2(_magnifier->getContentSize().width / 2, _magnifier->getContentSize().height * _spec.tearStartHeight));
     _magnifier->stopAllActions();
     _magnifier->setVisible(true);
     _magnifier->runAction(EaseElasticIn::create(
@@ -218,6 +220,7 @@ void MagnifierStitching::disappearMag()
             sewn->setScale(_spec.sewnMarkScale);
             _target->addChild(sewn);
         }
+        if (_spec.onSewn) _spec.onSewn(_target.get());
         _target.reset();
     }
     _needle->runAction(EaseElasticIn::create(
@@ -239,6 +242,20 @@ void MagnifierStitching::disappearMag()
     if (LayerColor* dark = _scene.getDarkLayer()) {
         dark->stopAllActions();
         dark->runAction(FadeTo::create(kDimTime, 0));
+    }
+}
+
+void MagnifierStitching::toolMoved(int tag, const Vec2&)
+{
+    if (_spec.tearTag == 0 || tag != _spec.toolTag || isOpen()) return;
+    Node* tool = _scene.getCurrentToolNode();
+    SkeletonAnimation* skeleton = _scene.getSkeleton();
+    if (!tool || !skeleton) return;
+    const Vec2 at = TreatmentScene::worldPositionOf(tool);
+    for (Node* tear : skeleton->getChildren()) {
+        if (tear->getTag() != _spec.tearTag || at.distance(TreatmentScene::worldPositionOf(tear)) >= _spec.reach) continue;
+        open(tear);
+        return;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "levels/TreatmentScene.h"
 #include "levels/mechanisms/TreatmentMechanism.h"
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -40,6 +41,15 @@ struct StitchingSpec {
     std::string guide = "Instructions/kw_dotted_arrows.png";
     std::string sewnMark = "Injuries/kw_stitch_mark.png";
     float sewnMarkScale = 0.6f;
+    // Where the tear picture stands when the magnifier opens (fraction of
+    // the magnifier's height); after each stitch it is re-placed at 0.65.
+    float tearStartHeight = 0.65f;
+    // Non-zero: the mechanism opens itself when the stitching tool comes
+    // within `reach` of a skeleton child carrying this tag.
+    int tearTag = 0;
+    float reach = 20;
+    // Called as the magnifier leaves, with the tear just sewn.
+    std::function<void(engine::Node*)> onSewn;
 };
 
 class MagnifierStitching : public TreatmentMechanism {
@@ -76,6 +86,7 @@ public:
     engine::Vec2 secondEnd(int stitch) const;
     engine::Vec2 needlePoint() const;
 
+    void toolMoved(int tag, const engine::Vec2& p) override;
     bool touchBegan(const engine::Vec2& p) override;
     bool touchMoved(const engine::Vec2& p) override;
     bool touchEnded(const engine::Vec2& p) override;

@@ -95,14 +95,18 @@ void StainWiping::toolMoved(int tag, const Vec2& p)
     PLProgressTimer* bar = _scene.getProgressBar();
     if (bar) bar->setPercentage(wipedPercentage());
     setSpeeds(&p);
-    if (allWiped() && !_scene.getTray()->isTaskComplete(_spec.task)) {
-        _scene.completeTask(_spec.task);
-        if (bar) {
-            bar->runAction(JumpBy::create(kJumpTime, Vec2(0, 0), kJumpHeight, kJumps));
-            bar->hide();
-        }
-        if (PLInstructionManager* hint = _scene.getInstruction()) hint->hide();
+    completeIfWiped();
+}
+
+void StainWiping::completeIfWiped()
+{
+    if (!allWiped() || _scene.getTray()->isTaskComplete(_spec.task)) return;
+    _scene.completeTask(_spec.task);
+    if (PLProgressTimer* bar = _scene.getProgressBar()) {
+        bar->runAction(JumpBy::create(kJumpTime, Vec2(0, 0), kJumpHeight, kJumps));
+        bar->hide();
     }
+    if (PLInstructionManager* hint = _scene.getInstruction()) hint->hide();
 }
 
 void StainWiping::toolReleased(int tag)
@@ -112,6 +116,8 @@ void StainWiping::toolReleased(int tag)
     if (_emitter) _emitter->stopSystem();
     setSpeeds(nullptr);
     if (PLProgressTimer* bar = _scene.getProgressBar()) bar->hide();
+    // The last stain may vanish in the frame after the last move.
+    completeIfWiped();
 }
 
 void StainWiping::cleanup()

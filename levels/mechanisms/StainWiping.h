@@ -9,7 +9,8 @@
 // stain), else 0. A stain wiped for 3 s and left stays about
 // half faded. When no stain is visible the task completes (the bar jumps
 // and hides, the hint hides). Lifting the finger stops the loop and the
-// emitter, freezes the stains and hides the bar.
+// emitter, freezes the stains and hides the bar; the task completes then
+// too if the last stain vanished after the last move.
 
 #include "engine/base/RefPtr.h"
 #include "levels/mechanisms/TreatmentMechanism.h"
@@ -58,6 +59,7 @@ public:
 
 private:
     void setSpeeds(const engine::Vec2* finger);
+    void completeIfWiped();
 
     WipingSpec _spec;
     engine::RefPtr<engine::ParticleSystem> _emitter;

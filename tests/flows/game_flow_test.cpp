@@ -25,6 +25,8 @@
 #include "scenes/MenuClass.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/GameTestHelpers.h"
+#include "tests/support/DinoPlayer.h"
+#include "tests/support/DollyPlayer.h"
 #include "tests/support/RobotPlayer.h"
 #include "tests/support/TeddyPlayer.h"
 
@@ -112,12 +114,20 @@ protected:
         h().advance(0.5);
     }
 
-    // Leaves the running level as finished: the teddy (stop 1) is treated by
-    // touches to its next button; the stand-ins have their next button.
+    // Leaves the running level as finished: a built patient (stops 1 to 3)
+    // is treated by touches to its next button; the stand-ins have theirs.
     void finishLevel(int level)
     {
         if (level == 1) {
             ASSERT_TRUE(testsupport::teddy::playToTheEnd(h()));
+            return;
+        }
+        if (level == 2) {
+            ASSERT_TRUE(testsupport::dolly::playToTheEnd(h()));
+            return;
+        }
+        if (level == 3) {
+            ASSERT_TRUE(testsupport::dino::playToTheEnd(h()));
             return;
         }
         if (level == 4) {
@@ -202,7 +212,7 @@ TEST_F(GameFlowTest, FinishedLevelsDriveOnByThemselvesAndTapsWaitForTheDrive)
     // Each next button: the map shows the next preview and drives there.
     const int stops[] = {0, 2, 6, 10, 12, 16, 20, 24};
     for (int level = 1; level <= 7; ++level) {
-        if (level > 1 && level != 4) {
+        if (level > 4) {
             auto* title = dynamic_cast<Label*>(h().findByTag(PlaceholderLevel::kTitleLabelTag));
             ASSERT_NE(title, nullptr) << level;
             EXPECT_EQ(title->getString(), PlaceholderLevel::titleOf(level));
