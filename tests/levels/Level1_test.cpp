@@ -20,6 +20,7 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/storage/UserDefault.h"
 #include "scenes/ChooseScene.h"
+#include "tests/support/GameTestHelpers.h"
 #include "tests/support/LevelTest.h"
 #include "tests/support/TeddyPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
@@ -138,8 +139,8 @@ TEST_F(Level1Test, StopOneIsTreatedByTouchesAndTheMapDrivesOnToStopTwo)
     Scene* s = harness->runningScene();
     auto* map = s ? dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag)) : nullptr;
     ASSERT_NE(map, nullptr);
-    EXPECT_TRUE(map->isMoving());
-    EXPECT_EQ(map->getAmbulance()->getTag(), 2);
+    EXPECT_TRUE(mapDriving(h()));
+    EXPECT_EQ(mapAmbulance(h())->getTag(), 2);
     EXPECT_TRUE(waitForScene("Level2", 4.0));
     EXPECT_EQ(h().countLog("level 1 deconstructor!!"), 1);
 }

@@ -17,6 +17,7 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/storage/UserDefault.h"
 #include "scenes/ChooseScene.h"
+#include "tests/support/GameTestHelpers.h"
 #include "tests/support/LevelTest.h"
 #include "tests/support/RobotPlayer.h"
 #include "tests/support/TeddyPlayer.h"
@@ -140,7 +141,7 @@ TEST_F(Level4Test, StopFourIsTreatedByTouchesAndTheMapDrivesOnToStopFive)
     Scene* s = harness->runningScene();
     auto* map = s ? dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag)) : nullptr;
     ASSERT_NE(map, nullptr);
-    EXPECT_TRUE(map->isMoving());
+    EXPECT_TRUE(mapDriving(h()));
     EXPECT_TRUE(waitForScene("Level5", 6.0));
     EXPECT_EQ(h().countLog("level 4 deconstructor!!"), 1);
 }
