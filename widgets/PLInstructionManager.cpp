@@ -3,6 +3,8 @@
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/base/Log.h"
+#include "engine/storage/FileUtils.h"
 
 using namespace engine;
 
@@ -21,8 +23,14 @@ PLInstructionManager* PLInstructionManager::create(const std::string& frameName,
 
 bool PLInstructionManager::init(const std::string& frameName, const Vec2& point)
 {
-    Sprite* picture = Sprite::create(frameName);
-    if (!picture || !initWithSpriteFrame(picture->getSpriteFrame())) return false;
+    // A file first, else a frame of the loaded sheets, like any sprite
+    // (and named by it, as the tree shows it).
+    if (!Sprite::init()) return false;
+    const bool shown = FileUtils::getInstance()->isFileExist(frameName) ? setTexture(frameName) : setSpriteFrame(frameName);
+    if (!shown) {
+        log("%s: no picture or sprite frame \"%s\"", getDescription(), frameName.c_str());
+        return false;
+    }
     _appearPosition = point;
     setPosition(point);
     setScale(0);

@@ -5,6 +5,7 @@
 #include "engine/skeleton/RegionAttachment.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/skeleton/Slot.h"
+#include "engine/storage/FileUtils.h"
 
 using namespace engine;
 
@@ -19,9 +20,14 @@ PLSpineSprite* PLSpineSprite::create(const std::string& frameName, SkeletonAnima
 
 bool PLSpineSprite::init(const std::string& frameName, SkeletonAnimation* skeleton, const std::string& slotName)
 {
-    // A file first, else a frame of the loaded sheets, like any sprite.
-    Sprite* picture = Sprite::create(frameName);
-    if (!picture || !initWithSpriteFrame(picture->getSpriteFrame())) return false;
+    // A file first, else a frame of the loaded sheets, like any sprite
+    // (and named by it, as the tree shows it).
+    if (!Sprite::init()) return false;
+    const bool shown = FileUtils::getInstance()->isFileExist(frameName) ? setTexture(frameName) : setSpriteFrame(frameName);
+    if (!shown) {
+        log("%s: no picture or sprite frame \"%s\"", getDescription(), frameName.c_str());
+        return false;
+    }
     _pictureName = frameName;
     _skeleton = skeleton;
     _slotName = slotName;

@@ -52,6 +52,8 @@ public:
     bool hasPicture(const std::string& picture) const;
     // A tap at the centre of the node's world box.
     void tap(const nlohmann::json& node);
+    // One finger from `from` to `to` over `seconds` (design points).
+    void drag(double fromX, double fromY, double toX, double toY, double seconds);
 
 private:
     HostSession& _session;

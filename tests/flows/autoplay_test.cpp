@@ -50,8 +50,9 @@ TEST(AutoplayTest, AStepNotDoneInItsTimeNamesTheStopAndTheStep)
         std::string flags;
         std::vector<std::string> failure;   // in this order on the failure line
     } cases[] = {
-        // The run ends before the player does (the eight stops take about 40 s).
-        {"--seconds 20",
+        // The run ends before the player does (with this seed the teddy takes
+        // about 70 s, the eight stops about 100 s).
+        {"--seed 3 --seconds 85",
          {"autoplay: stop 1 (Level1) done", "\nautoplay: failed at stop ", " (Level", "), step \"",
           "\": the run ended (--seconds) first\n"}},
         // No title to find: the engine's demo scene instead of the game.

@@ -42,7 +42,7 @@ class ReadmeExampleTest(unittest.TestCase):
 
 
 class WholePathTest(unittest.TestCase):
-    def test_title_map_stop_one_next_and_the_map_drives_on(self):
+    def test_title_map_stop_one_and_home(self):
         with tempfile.TemporaryDirectory() as data, Game.launch(seed=3, data_dir=data) as game:
             game.wait_for_scene("IntroScene", timeout=15)
             game.tap_node(game.wait_for_picture(PLAY))
@@ -51,15 +51,16 @@ class WholePathTest(unittest.TestCase):
             game.wait_for(lambda g: not g.find_shown(PANEL), what="the introduction to close")
             game.tap_node(game.wait_for_picture("kw_map_btn_1.png"))
             game.wait_for_scene("Level1")
-            titles = [n["text"] for n in walk(game.tree()) if "text" in n]
-            self.assertIn("Level 1: Teddy bear", titles)
+            classes = [n["class"] for n in walk(game.tree())]
+            self.assertIn("Level1", classes)
 
-            game.tap_node(game.wait_for_picture(CONTINUE))
+            # Home from the settings menu: the cog, then home once it is out.
+            game.tap_node(game.wait_for_picture("kw_btn_cog.png"))
+            game.step(0.8)
+            game.tap_node(game.wait_for_picture("kw_choose_btn_home.png"))
             game.wait_for_scene("ChooseScene")
-            self.assertGreaterEqual(game.settings()["Progression"], 2)
-            # The map drives on to the next stop by itself.
-            game.wait_for_scene("Level2", timeout=10)
-            self.assertTrue(any("scene entered Level2" in line for line in game.trace()))
+            self.assertTrue(game.settings()["hasPlayedBefore"])
+            self.assertTrue(any("scene entered Level1" in line for line in game.trace()))
 
 
 class ClientErrorsTest(unittest.TestCase):

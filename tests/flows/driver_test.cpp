@@ -77,7 +77,7 @@ struct DrivenGame {
 
 bool ok(const json& reply) { return reply.is_object() && reply.value("ok", false); }
 
-TEST(DriverTest, PlaysTitleMapStopOneNextAndBackByNodesFoundInTheTree)
+TEST(DriverTest, PlaysTitleMapStopOneAndHomeByNodesFoundInTheTree)
 {
     DrivenGame game;
     game.toTheMap();
@@ -85,15 +85,18 @@ TEST(DriverTest, PlaysTitleMapStopOneNextAndBackByNodesFoundInTheTree)
     ASSERT_TRUE(game.client.waitForScene("Level1")) << game.client.scene();
     const json level = game.client.tree();
     EXPECT_EQ(level["name"], "Level1");
-    EXPECT_EQ(level["children"][0]["class"], "PlaceholderLevel");
+    EXPECT_EQ(level["children"][0]["class"], "Level1");
 
-    game.client.tapNode(game.client.waitForPicture(kContinue));
+    // Home from the settings menu: the cog, then home once it has slid out.
+    game.client.tapNode(game.client.waitForPicture("kw_btn_cog.png"));
+    game.client.step(0.8);
+    game.client.tapNode(game.client.waitForPicture("kw_choose_btn_home.png"));
     ASSERT_TRUE(game.client.waitForScene("ChooseScene")) << game.client.scene();
-    // The finished stop was recorded as a finished level records it.
+    // The visit was recorded as a treatment scene records it when built.
     const json settings = game.client.request({{"cmd", "settings"}});
     ASSERT_TRUE(ok(settings)) << settings.dump();
-    EXPECT_EQ(settings["settings"]["NextLevel"], true) << settings.dump();
-    EXPECT_GE(settings["settings"]["Progression"].get<int>(), 2) << settings.dump();
+    EXPECT_EQ(settings["settings"]["NextLevel"], false) << settings.dump();
+    EXPECT_EQ(settings["settings"]["hasPlayedBefore"], true) << settings.dump();
 
     // The trace saw the way, and the next call starts after it.
     const json trace = game.client.request({{"cmd", "trace"}});

@@ -24,9 +24,9 @@
 #include "scenes/IntroScene.h"
 #include "scenes/MenuClass.h"
 #include "tests/support/EngineHarness.h"
-#include "tests/support/GameTestHelpers.h"
 #include "tests/support/DinoPlayer.h"
 #include "tests/support/DollyPlayer.h"
+#include "tests/support/GameTestHelpers.h"
 #include "tests/support/RobotPlayer.h"
 #include "tests/support/TeddyPlayer.h"
 

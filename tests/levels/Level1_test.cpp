@@ -140,6 +140,7 @@ TEST_F(Level1Test, StopOneIsTreatedByTouchesAndTheMapDrivesOnToStopTwo)
     auto* map = s ? dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag)) : nullptr;
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(mapDriving(h()));
+    ASSERT_NE(mapAmbulance(h()), nullptr);
     EXPECT_EQ(mapAmbulance(h())->getTag(), 2);
     EXPECT_TRUE(waitForScene("Level2", 4.0));
     EXPECT_EQ(h().countLog("level 1 deconstructor!!"), 1);

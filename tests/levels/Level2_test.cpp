@@ -14,6 +14,7 @@
 #include "engine/storage/UserDefault.h"
 #include "scenes/ChooseScene.h"
 #include "tests/support/DollyPlayer.h"
+#include "tests/support/GameTestHelpers.h"
 #include "tests/support/LevelTest.h"
 #include "tests/support/LevelVisits.h"
 #include "tests/support/RandomChild.h"
@@ -134,10 +135,7 @@ TEST_F(Level2Test, StopTwoIsTreatedByTouchesAndTheMapDrivesOnToStopThree)
     EXPECT_TRUE(store()->getBoolForKey("NextLevel"));
 
     h().advance(0.6);
-    Scene* s = harness->runningScene();
-    auto* map = s ? dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag)) : nullptr;
-    ASSERT_NE(map, nullptr);
-    EXPECT_TRUE(map->isMoving());
+    EXPECT_TRUE(mapDriving(h()));
     EXPECT_TRUE(waitForScene("Level3", 8.0));
     EXPECT_EQ(h().countLog("level 2 deconstructor!!"), 1);
 }

@@ -17,6 +17,7 @@
 #include "engine/storage/UserDefault.h"
 #include "scenes/ChooseScene.h"
 #include "tests/support/DinoPlayer.h"
+#include "tests/support/GameTestHelpers.h"
 #include "tests/support/LevelTest.h"
 #include "tests/support/LevelVisits.h"
 #include "tests/support/RandomChild.h"
@@ -110,10 +111,7 @@ TEST_F(Level3Test, StopThreeIsTreatedByTouchesAndTheMapDrivesOnToStopFour)
     EXPECT_EQ(store()->getIntegerForKey("PreviewNumber"), 4);
     EXPECT_TRUE(store()->getBoolForKey("NextLevel"));
     h().advance(0.6);
-    Scene* s = harness->runningScene();
-    auto* map = s ? dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag)) : nullptr;
-    ASSERT_NE(map, nullptr);
-    EXPECT_TRUE(map->isMoving());
+    EXPECT_TRUE(mapDriving(h()));
     EXPECT_TRUE(waitForScene("Level4", 8.0));
     EXPECT_EQ(h().countLog("level 3 deconstructor!!"), 1);
 }
