@@ -30,6 +30,7 @@
 #include "levels/Level2.h"
 #include "levels/Level3.h"
 #include "levels/Level4.h"
+#include "levels/Level6.h"
 #include "levels/PlaceholderLevel.h"
 #include "platform/AnalyticX.h"
 #include "platform/IOSWrapper.h"
@@ -149,6 +150,7 @@ Scene* sceneForLevel(int level)
     if (level == 2) return Level2::scene();
     if (level == 3) return Level3::scene();
     if (level == 4) return Level4::scene();
+    if (level == 6) return Level6::scene();
     return PlaceholderLevel::scene(level);
 }
 
