@@ -33,9 +33,14 @@
 #include "engine/storage/UserDefault.h"
 #include "platform/AnalyticX.h"
 #include "platform/IOSWrapper.h"
+#include "promotion/PLAdvertSystem.h"
 #include "promotion/PLAppItem.h"
+#include "promotion/PLMenuAd.h"
+#include "promotion/PLPushNotification.h"
 #include "promotion/PLRequestManager.h"
 #include "promotion/PLRoundRobin.h"
+#include "promotion/PLSlide.h"
+#include "promotion/PLSubscribe.h"
 
 #include <tinyxml2.h>
 
@@ -59,6 +64,8 @@ constexpr const char* kPicturePrefix = "plcollect/main/";
 constexpr const char* kButtonSound = "audio/UI_ButtonPush.mp3.wav";
 constexpr int kGotUpdatedRetryTag = 0x4C0FF;
 constexpr int kContainerZ = 1301;
+constexpr const char* kPushPicturePath = "plcollect/plcollect_bigad_%s.jpg";
+constexpr int kPushDialogActionTag = 0x50F5;
 
 std::string main(const char* name) { return std::string(kPicturePrefix) + name; }
 
@@ -198,12 +205,36 @@ void PLCollect::start()
     _visibleSize = director->getVisibleSize();
     _visibleOrigin = director->getVisibleOrigin();
 
+    PLPushNotification* push = PLPushNotification::sharedInstance();
     parseXmlConfig(false);
-    NotificationCenter::getInstance()->addObserver(this, PLEvents::kSubscribeComplete,
-                                                   [this](Ref*) { subscribeIsComplete(); });
-    addScreen();
-    downloadUpdatedStealthConfig();
-    downloadUpdatedConfig();
+    NotificationCenter* events = NotificationCenter::getInstance();
+    events->addObserver(this, PLEvents::kSubscribeComplete, [this](Ref*) { subscribeIsComplete(); });
+    events->addObserver(this, PLEvents::kPLCollectSceneChange, [this](Ref*) { gotSceneChange(); });
+    events->addObserver(this, PLEvents::kPushNotification,
+                        [this](Ref* object) { gotPushNotification(dynamic_cast<PLPushNotification*>(object)); });
+    if (push && push->getFetchPushDataImmediately()) {
+        push->setFetchPushDataImmediately(false);
+        push->saveToDefaults();
+        // The pushed app's banner, fetched ahead; the id goes into an
+        // address, so only a plain identifier.
+        const std::string& localId = push->getLocalAppId();
+        if (PLConfigReader::isSafeIdentifier(localId) && !base.empty()) {
+            PLAppItem* item = PLAppItem::create();
+            item->setStealthMode(true);
+            item->setImageUrl(base + fillPath(kPushPicturePath, localId));
+            item->setNotifyObservers(true);
+            item->downloadThumb();
+        } else {
+            log("PLCollect: the pushed app id \"%s\" cannot form an address; its picture is not fetched",
+                localId.c_str());
+        }
+        downloadUpdatedStealthConfig();
+        addScreen();
+    } else {
+        addScreen();
+        downloadUpdatedStealthConfig();
+        downloadUpdatedConfig();
+    }
     director->getScheduler()->schedule([this](float) { checkForUpdatedConfig(); }, this, kUpdateCheckInterval,
                                        engine::REPEAT_FOREVER, 0, false, kCheckKey);
 }
@@ -232,6 +263,8 @@ void PLCollect::setupPLAdvertSystemFromXML(const tinyxml2::XMLDocument& document
 {
     // Kept for the advert carousel, which reads them from here.
     _advertSettings = PLConfigReader::advertSettings(document);
+    PLAdvertSystem::sharedInstance()->setupFromXML(_advertSettings.enabled, _advertSettings.showOnLaunchOnly,
+                                                   _advertSettings.numTimesTillDisplay);
 }
 
 void PLCollect::clearModel()
@@ -333,8 +366,11 @@ bool PLCollect::parseXmlConfig(bool stealth)
 
     if (_callPushResponseAgain) {
         _callPushResponseAgain = false;
-        log("PLCollect: a push offer was waiting for this document; the push offer is not part of this build");
+        gotPushNotification(nullptr);
     }
+    if (_slideSection) PLSlide::sharedInstance()->setUpdatedSlideSection(_slideSection.get());
+    if (_menuAdSection) PLMenuAd::sharedInstance()->setUpdatedMenuAdSection(_menuAdSection.get());
+    if (_bigAdSection) PLAdvertSystem::sharedInstance()->setUpdatedAdvertSection(_bigAdSection.get());
     _parsedOnce = true;
     store()->setStringForKey(PLKeys::kLastUpdateCheckTime, nowText);
     store()->flush();
@@ -576,6 +612,7 @@ void PLCollect::addScreen()
         _pushPanel->setAnchorPoint(Vec2(0.5f, 1));
         _pushPanel->setPosition(w / 2, 0);
         _pushPanel->setVisible(false);
+        _pushPanel->setName("pushPanel");
         container->addChild(_pushPanel, 1304);
         std::vector<MenuItem*> items;
         for (auto [picture, tag] : {std::pair{"plcs_push_slide_up_get.png", kGetItTag},
@@ -587,6 +624,7 @@ void PLCollect::addScreen()
             MenuItem* item = MenuItemSprite::create(normal, pressed, [this](Ref* sender) { menuCloseCallback(sender); });
             item->setTag(tag);
             const bool getIt = tag == kGetItTag;
+            item->setName(getIt ? "pushGetIt" : "pushLater");
             const float y = Util::kHighResAssets ? (getIt ? 0.5f : 0.75f) : (getIt ? 0.75f : 0.51f);
             item->setPosition(panel.width * 0.5f, panel.height * y);
             if (!getIt) item->setScale(0.85f);
@@ -687,6 +725,7 @@ void PLCollect::loadAppSections()
                                                 : "plcollect_suggest.png",
                                         mailing ? kMailingListTag : kSuggestTag);
             if (!button) continue;
+            button->setName(mailing ? "mailingListButton" : "suggestButton");
             if (mailing) _mailingListButton = button;
             if (PLAppItem* item = firstItem(section)) {
                 item->setAppFrameSprite(button);
@@ -849,7 +888,9 @@ void PLCollect::chooseNewBigAd(const std::string& localId)
     if (!section) return;
     PLAppItem* chosen = nullptr;
     if (!localId.empty()) {
-        for (const auto& item : PLRoundRobin::choosePriorityArrayOrStandard(section)) {
+        // An app asked for by id (a push, an ad) is looked for in both lists:
+        // the priority list alone would hide a pushed app that is not in it.
+        for (const auto& item : section->mergedItems()) {
             if (item->getLocalAppIdentifier() != localId) continue;
             if (item->downloadThumb()) chosen = item.get();
             break;
@@ -957,7 +998,7 @@ void PLCollect::show(Layer* layer, bool immediate, const std::string& bigAdLocal
         director->getTouchDispatcher()->removeDelegate(this);
         _open = false;
         _activeTouchId = -1;
-        if (_pushPanel) _pushPanel->setVisible(false);
+        hidePushNotificationDialog();
         return;
     }
 
@@ -1040,17 +1081,8 @@ void PLCollect::menuCloseCallback(Ref* sender)
         closeNow();
         return;
     }
-    if (item->getTag() == kGetItTag) {
-        // An adult decides about a store page offered by a push.
-        PLParentalGate* gate = PLParentalGate::sharedInstance();
-        gate->setParentLayer(_container.get());
-        gate->setDelegate(this);
-        gate->setItemId(kGetItTag);
-        gate->show();
-        return;
-    }
-    if (item->getTag() == kMaybeLaterTag) {
-        if (_pushPanel) _pushPanel->setVisible(false);
+    if (item->getTag() == kGetItTag || item->getTag() == kMaybeLaterTag) {
+        pushMenuPressed(sender);
         return;
     }
     buttonPressedWithTag(item->getTag());
@@ -1058,7 +1090,9 @@ void PLCollect::menuCloseCallback(Ref* sender)
 
 void PLCollect::gotValidSwipe(int itemId) { buttonPressedWithTag(itemId); }
 
-void PLCollect::openLink(const std::string& url)
+void PLCollect::openLink(const std::string& url) { openStoreLink(url); }
+
+void PLCollect::openStoreLink(const std::string& url)
 {
     if (!isOpenableStoreLink(url)) {
         log("PLCollect: \"%s\" is not a store or web address; not opened", url.c_str());
@@ -1071,7 +1105,7 @@ void PLCollect::buttonPressedWithTag(int tag)
 {
     IOSWrapper* platform = IOSWrapper::sharedInstance();
     if (tag == kGetItTag) {
-        if (_pushPanel) _pushPanel->setVisible(false);
+        hidePushNotificationDialog();
         if (_chosenBigAd) openLink(_chosenBigAd->getAppstoreUrl());
         return;
     }
@@ -1093,7 +1127,11 @@ void PLCollect::buttonPressedWithTag(int tag)
     } else if (title == "suggest_review" || title == "rate") {
         platform->suggestReviewPrompt();
     } else if (title == "subscribe") {
-        log("PLCollect: the mailing-list sign-up is not part of this build");
+        if (_container) {
+            PLSubscribe* signUp = PLSubscribe::create();
+            signUp->setParentLayer(_container.get());
+            signUp->show();
+        }
     } else {
         openItem(item);
     }
@@ -1267,4 +1305,139 @@ void PLCollect::onTouchCancelled(Touch* touch)
     _closeMenuTouch = _pushMenuTouch = false;
     unselectAllButtons();
     _touchedItem = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Push offer
+
+void PLCollect::setStoredPushNotification(PLPushNotification* push) { _storedPush = push; }
+
+void PLCollect::receivedPushNotification() { log("Received push notification"); }
+
+void PLCollect::gotPushNotification(PLPushNotification* push)
+{
+    RefPtr<PLPushNotification> keep(push ? push : PLPushNotification::sharedInstance());
+    push = keep.get();
+    bool parsed;
+    if (replaceRemoteConfigWithStealthConfig()) {
+        parsed = parseXmlConfig(false);
+        store()->setStringForKey(PLKeys::kConfigTimeStamp, store()->getStringForKey(PLKeys::kStealthConfigTimeStamp, ""));
+        store()->flush();
+    } else {
+        parsed = parseXmlConfig(false);
+    }
+    for (const auto& section : _sections) {
+        if (section->getTitle() != "big_ad") continue;
+        for (const auto& item : section->getAppItems()) {
+            if (item->getLocalAppIdentifier() != push->getLocalAppId()) continue;
+            push->setPushConfigIsReady(true);
+            push->saveToDefaults();
+            if (item->downloadThumb()) {
+                push->setPushImageIsReady(true);
+                push->saveToDefaults();
+            } else {
+                item->setNotifyObservers(true);
+                item->downloadThumb();
+            }
+            break;
+        }
+        break;
+    }
+    if (!push->isReadyToBeShown()) {
+        push->setShowPushOnNextSceneChange(true);
+        push->saveToDefaults();
+    }
+    if (!push->getPushConfigIsReady()) {
+        downloadUpdatedConfig();
+        downloadUpdatedStealthConfig();
+        _callPushResponseAgain = true;
+    }
+    if (parsed) {
+        loadAppSections();
+        reloadThumbs();
+    }
+    if (push->shouldShow()) showPush(nullptr);
+}
+
+void PLCollect::gotSceneChange()
+{
+    PLPushNotification* push = PLPushNotification::sharedInstance();
+    log("PLPushNotification has been viewed %d\nPLPushNotification::sharedInstance()->getShowPushOnNextSceneChange()  "
+        "%d, PLPushNotification::sharedInstance()->isReadyToBeShown() %d",
+        push->getHasBeenViewed() ? 1 : 0, push->getShowPushOnNextSceneChange() ? 1 : 0,
+        push->isReadyToBeShown() ? 1 : 0);
+    if (push->getHasBeenViewed()) return;
+    if (push->getShowPushOnNextSceneChange() && push->isReadyToBeShown()) showPush(nullptr);
+}
+
+void PLCollect::showPush(PLPushNotification* push)
+{
+    RefPtr<PLPushNotification> keep(push ? push : PLPushNotification::sharedInstance());
+    push = keep.get();
+    const std::string localId = push->getLocalAppId();
+    if (localId.empty() || !_container) return;
+    if (isVisible()) {
+        chooseNewBigAd(localId);
+        _container->runAction(Sequence::create({DelayTime::create(0.2f), CallFunc::create([this] { doInitialScroll(); })}));
+        showPushNotificationDialog();
+    } else {
+        show(nullptr, false, localId);
+        if (!isVisible()) return;   // no scene to show it on, or just closed
+        Action* later = Sequence::create({DelayTime::create(1.0f), CallFunc::create([this] { showPushNotificationDialog(); })});
+        later->setTag(kPushDialogActionTag);
+        _container->runAction(later);
+    }
+    push->setHasBeenViewed(true);
+    push->saveToDefaults();
+}
+
+void PLCollect::showPushNotificationDialog()
+{
+    if (!_pushPanel) return;
+    if (_pushMenu) {
+        if (Node* getIt = _pushMenu->getChildByTag(kGetItTag)) {
+            getIt->stopAllActions();
+            getIt->runAction(Sequence::create(
+                {ScaleTo::create(0.3f, 1.0f),
+                 RepeatForever::create(Sequence::create({ScaleTo::create(0.6f, 1.06f), ScaleTo::create(0.6f, 1.0f)}))}));
+        }
+    }
+    const float w = _visibleSize.width, h = _visibleSize.height;
+    float below = _pushPanelTarget.y;
+    if (below <= 0) {
+        // No big ad laid out: under the placeholder banner.
+        const float top = _topBorder ? _topBorder->getContentSize().height : 0;
+        Sprite* probe = Sprite::create(main("plmg_big_ad.jpg"));
+        below = top + (probe ? probe->getContentSize().height : 0);
+    }
+    _pushPanel->stopAllActions();
+    _pushPanel->setVisible(true);
+    _pushPanel->runAction(EaseExponentialOut::create(MoveTo::create(1.0f, Vec2(w / 2, h - below))));
+}
+
+void PLCollect::hidePushNotificationDialog()
+{
+    if (_container) _container->stopActionByTag(kPushDialogActionTag);
+    if (!_pushPanel) return;
+    _pushPanel->stopAllActions();
+    _pushPanel->runAction(Sequence::create(
+        {EaseExponentialIn::create(MoveTo::create(0.3f, Vec2(_visibleSize.width / 2, 0))), Hide::create()}));
+}
+
+void PLCollect::pushMenuPressed(Ref* sender)
+{
+    auto* item = dynamic_cast<Node*>(sender);
+    if (!item) return;
+    if (item->getTag() == kMaybeLaterTag) {
+        hidePushNotificationDialog();
+        return;
+    }
+    if (item->getTag() != kGetItTag || !_chosenBigAd) return;
+    playButtonSound();
+    // An adult decides about a store page offered by a push.
+    PLParentalGate* gate = PLParentalGate::sharedInstance();
+    gate->setParentLayer(_container.get());
+    gate->setDelegate(this);
+    gate->setItemId(kGetItTag);
+    gate->show();
 }

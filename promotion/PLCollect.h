@@ -66,6 +66,7 @@ class XMLElement;
 } // namespace tinyxml2
 
 class PLAppItem;
+class PLPushNotification;
 
 class PLCollect : public engine::Ref,
                   public engine::ScrollViewDelegate,
@@ -200,6 +201,26 @@ public:
     engine::Node* getContentLayer() const;
     bool isScreenBuilt() const { return _screenBuilt; }
     bool isScrolling() const { return _scrolling; }
+
+    // Opens a store page or web page named by a document (http, https,
+    // market and amzn links only; anything else is logged and not opened).
+    static void openStoreLink(const std::string& url);
+
+    // Push offer -------------------------------------------------------------
+    // "EVENT_PUSH_NOTIFICATION" (null: the push offer singleton).
+    void gotPushNotification(PLPushNotification* push);
+    // "PLCOLLECT_SCENE_CHANGE": shows an offer that waits for it, once.
+    void gotSceneChange();
+    void showPush(PLPushNotification* push);
+    void showPushNotificationDialog();
+    void hidePushNotificationDialog();
+    void pushMenuPressed(engine::Ref* sender);
+    void receivedPushNotification();
+    PLPushNotification* getStoredPushNotification() const { return _storedPush.get(); }
+    void setStoredPushNotification(PLPushNotification* push);
+    bool getStorePushForNextSceneChange() const { return _storePushForNextSceneChange; }
+    void setStorePushForNextSceneChange(bool on) { _storePushForNextSceneChange = on; }
+    engine::Sprite* getPushPanel() const { return _pushPanel; }
     // The container left the running tree (its scene was replaced).
     void containerLeftScreen();
 
@@ -272,4 +293,6 @@ private:
     engine::RefPtr<PLAppItem> _chosenBigAd;
     int _bigAdCounter = 0;
     int _activeTouchId = -1;   // the one finger the screen follows
+    engine::RefPtr<PLPushNotification> _storedPush;
+    bool _storePushForNextSceneChange = false;
 };

@@ -1,5 +1,11 @@
 #include "promotion/PLDropShadowNode.h"
 
+#include "engine/base/Log.h"
+#include "engine/base/Value.h"
+#include "engine/ui/NodeLoader.h"
+
+#include <cmath>
+
 using namespace engine;
 
 PLDropShadowNode* PLDropShadowNode::create(const std::string& text, const std::string& fontName, float fontSize,
@@ -84,4 +90,51 @@ void PLDropShadowNode::setFontSize(float size)
     _fontSize = size;
     for (Label* l : {_label, _shadowLabel})
         if (l) l->setFontSize(size);
+}
+
+PLDropShadowNode* PLDropShadowNode::createEmpty()
+{
+    auto* node = new PLDropShadowNode();
+    node->Node::init();
+    node->autorelease();
+    return node;
+}
+
+NodeLoader* PLDropShadowNode::createLoader()
+{
+    return NodeLoader::create([] { return static_cast<Node*>(PLDropShadowNode::createEmpty()); });
+}
+
+bool PLDropShadowNode::onAssignCustomProperty(Ref*, const std::string& name, const Value& value)
+{
+    const bool number = value.getType() == Value::Type::Integer || value.getType() == Value::Type::Double;
+    if (!number) return false;
+    if (name == "shadowRedValue" || name == "shadowGreenValue" || name == "shadowBlueValue") {
+        if (value.getType() != Value::Type::Integer || value.asInt() < 0 || value.asInt() > 255) return false;
+        int& channel = name == "shadowRedValue" ? _shadowRed : name == "shadowGreenValue" ? _shadowGreen : _shadowBlue;
+        channel = value.asInt();
+        return true;
+    }
+    if (name == "shadowOffsetX" || name == "shadowOffsetY") {
+        const float v = value.asFloat();
+        if (!std::isfinite(v) || std::fabs(v) > 1000) return false;
+        if (name == "shadowOffsetX") _shadowOffset.x = v;
+        else _shadowOffset.y = v;
+        return true;
+    }
+    return false;
+}
+
+void PLDropShadowNode::onNodeLoaded(Node*, NodeLoader*)
+{
+    Label* label = getChildren().empty() ? nullptr : dynamic_cast<Label*>(getChildren()[0]);
+    if (!label) {
+        log("PLDropShadowNode: the first child is not a label; no shadow");
+        return;
+    }
+    _label = label;
+    _text = label->getString();
+    _shadowColor = Color3B(static_cast<std::uint8_t>(_shadowRed), static_cast<std::uint8_t>(_shadowGreen),
+                           static_cast<std::uint8_t>(_shadowBlue));
+    createShadowLabel();
 }

@@ -36,6 +36,7 @@
 #include "platform/IOSWrapper.h"
 #include "platform/PLAdMobWrapper.h"
 #include "promotion/PLCollect.h"
+#include "promotion/PLMenuAd.h"
 #include "scenes/MenuClass.h"
 
 #include <cmath>
@@ -507,8 +508,10 @@ void ChooseScene::buildLevelMenus()
     _levelMenu->setName("levels");
     addChild(_levelMenu, 1, kLevelMenuTag);
 
-    // The menu ad's item (promotion) is not placed on the map; asking for
-    // it comes with the promotion surfaces.
+    // The menu ad's item is not placed on the map: asking for it advances
+    // the ad's rotation and starts its picture's download.
+    PLMenuAd::sharedInstance()->getMenuItem();
+    if (UserDefault::getInstance()->getBoolForKey(PLKeys::kIntroSequenceDone)) PLMenuAd::sharedInstance()->getMenuItem();
 
     std::vector<MenuItem*> previews;
     for (int level = 1; level <= kLevelCount; ++level) {

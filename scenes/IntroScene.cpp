@@ -164,7 +164,7 @@ void IntroScene::onEnterTransitionDidFinish()
     MenuClass::_isChooseSceneOrIntroScene = true;
 
     const int entered = settings->getIntegerForKey(PLKeys::kIntroSceneEnteredCount);
-    if (entered != 0) PLSlide::show(this);
+    if (entered != 0) PLSlide::sharedInstance()->show(this);
     if (_menu) _menu->setTouchEnabled(true);
     settings->setIntegerForKey(PLKeys::kIntroSceneEnteredCount, PLUtil::nextCount(entered));
 }

@@ -5,6 +5,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/Texture2D.h"
 #include "engine/render/SoftwareRenderer.h"
+#include "engine/render/TextureRenderers.h"
 #include "engine/storage/FileUtils.h"
 
 #include <cmath>
@@ -43,8 +44,8 @@ bool RenderTexture::initWithSize(int width, int height)
     _texture->setScale(scale);
     _sprite = Sprite::createWithTexture(_texture.get());
     if (!_sprite) return false;
-    _renderer = std::make_unique<SoftwareRenderer>(_texture.get());
-    if (!_renderer->isValid()) return false;
+    _renderer = makeTextureRenderer(_texture.get());
+    if (!_renderer) return false;
 
     setContentSize(Size(float(width), float(height)));
     setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -75,10 +76,15 @@ void RenderTexture::end()
     }
     // Whatever the drawing left set does not leak into the next begin().
     _renderer->setColorMask(ColorMask());
+    _renderer->flush();
     _drawing = false;
 }
 
-void RenderTexture::clear(float r, float g, float b, float a) { _renderer->clear(Color4F(r, g, b, a)); }
+void RenderTexture::clear(float r, float g, float b, float a)
+{
+    _renderer->clear(Color4F(r, g, b, a));
+    if (!_drawing) _renderer->flush();
+}
 
 void RenderTexture::drawNode(Node* node)
 {
@@ -100,7 +106,8 @@ bool RenderTexture::saveToFile(const std::string& name) const
     }
     FileUtils* files = FileUtils::getInstance();
     std::string path = files->isAbsolutePath(name) ? name : files->getWritablePath() + name;
-    if (!_renderer->saveToPNG(path, false)) {
+    _renderer->flush();
+    if (!SoftwareRenderer(_texture.get()).saveToPNG(path, false)) {
         log("RenderTexture::saveToFile: could not write %s", path.c_str());
         return false;
     }

@@ -22,7 +22,6 @@
 namespace engine {
 
 class Renderer;
-class SoftwareRenderer;
 class Sprite;
 class Texture2D;
 
@@ -69,7 +68,7 @@ protected:
 private:
     RefPtr<Texture2D> _texture;
     RefPtr<Sprite> _sprite;
-    std::unique_ptr<SoftwareRenderer> _renderer;
+    std::unique_ptr<Renderer> _renderer;
     bool _drawing = false;
 };
 

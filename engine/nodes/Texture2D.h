@@ -7,11 +7,21 @@
 #include "engine/base/Ref.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace engine {
 
 class Image;
+
+// What a renderer keeps with a texture, such as its copy on a graphics
+// device; it lives and dies with the texture. The pixels stay the source:
+// a renderer that finds the generation changed (or its copy gone with a
+// lost context) uploads them again.
+class TextureDeviceCopy {
+public:
+    virtual ~TextureDeviceCopy() = default;
+};
 
 class Texture2D : public Ref {
 public:
@@ -43,6 +53,9 @@ public:
     void setAliasTexParameters() { _smooth = false; }
     bool isSmooth() const { return _smooth; }
 
+    TextureDeviceCopy* getDeviceCopy() const { return _deviceCopy.get(); }
+    void setDeviceCopy(std::unique_ptr<TextureDeviceCopy> copy) { _deviceCopy = std::move(copy); }
+
     Texture2D();
 
 protected:
@@ -53,6 +66,7 @@ private:
     bool _smooth = true;
     std::uint64_t _generation = 0;
     std::vector<std::uint8_t> _pixels;
+    std::unique_ptr<TextureDeviceCopy> _deviceCopy;
 };
 
 } // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
-// What nodes draw through. The software renderer implements it; a GL ES
-// backend can implement the same calls later without touching the nodes.
+// What nodes draw through. The software renderer and the GL ES 2 renderer
+// implement it; nodes do not know which one draws them.
 //
 // Geometry arrives in design points already mapped by the node's world
 // transform; the renderer maps design points to frame pixels itself.
@@ -89,6 +89,10 @@ public:
 
     // Target pixels per design point (for tessellating curves finely enough).
     virtual float pixelsPerPoint() const = 0;
+
+    // Sends every pending draw; a renderer into a texture leaves the result
+    // in the texture's pixels. Drawing straight to memory has nothing to do.
+    virtual void flush() {}
 };
 
 // Largest texture side the renderers accept; larger textures are refused

@@ -15,6 +15,7 @@
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/UserDefault.h"
 #include "hosts/common/HostSession.h"
+#include "promotion/PLAdvertSystem.h"
 #include "promotion/PLCollection.h"
 
 #include <cmath>
@@ -31,6 +32,7 @@ constexpr int kTagTitle = 3;
 constexpr int kTagMenu = 4;
 constexpr int kTagButton = 5;
 constexpr int kTagTrayButton = 6;
+constexpr int kTagCarouselButton = 7;
 // The demo stands in for a host app of the maker's family.
 constexpr int kDemoCollectionId = 6;
 
@@ -137,7 +139,16 @@ Scene* DemoApplication::createDemoScene(int index)
     trayButton->setPosition(centre + Vec2(visible.width * 0.3f, -visible.height * 0.25f));
     trayButton->setTag(kTagTrayButton);
     trayButton->setName("collectionTray");
-    Menu* menu = Menu::create({button, trayButton});
+    // The library's advert carousel, which no game scene opens either.
+    Sprite* carouselNormal = Sprite::createWithTexture(discTexture(56, Color3B(170, 110, 230)));
+    Sprite* carouselPressed = Sprite::createWithTexture(discTexture(56, Color3B(64, 64, 64)));
+    MenuItemSprite* carouselButton = MenuItemSprite::create(carouselNormal, carouselPressed, [popups](Ref*) {
+        PLAdvertSystem::sharedInstance()->setStartingPageAndShow(popups);
+    });
+    carouselButton->setPosition(centre + Vec2(-visible.width * 0.3f, -visible.height * 0.25f));
+    carouselButton->setTag(kTagCarouselButton);
+    carouselButton->setName("advertCarousel");
+    Menu* menu = Menu::create({button, trayButton, carouselButton});
     menu->setPosition(Vec2());
     scene->addChild(menu, 3, kTagMenu);
     return scene;

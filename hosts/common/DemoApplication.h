@@ -2,7 +2,8 @@
 // A small stand-in application for the hosts until the game is wired in:
 // a coloured scene with a spinning picture, a label and a button that
 // plays a sound, posts "DEMO_BUTTON" and fades to a second scene; a
-// smaller yellow button opens the shared library's app collection tray.
+// smaller yellow button opens the shared library's app collection tray, a
+// purple one its advert carousel.
 
 #include "engine/director/Application.h"
 

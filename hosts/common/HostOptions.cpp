@@ -57,7 +57,7 @@ std::string hostUsage()
     return "usage: toytown [--headless] [--frame WxH | --device NAME] [--seconds S] [--data-dir DIR]\n"
            "               [--input FILE] [--trace] [--screenshot PATH] [--screenshots DIR --every S]\n"
            "               [--dump-tree] [--autoplay] [--seed N] [--driver PORT] [--assets DIR] [--demo]\n"
-           "               [--promotion-server URL]\n"
+           "               [--promotion-server URL] [--renderer software|gles]\n"
            "devices: phone-small 320x480, phone 640x960, phone-tall 640x1136, tablet 768x1024,\n"
            "         tablet-retina 1536x2048, android-hd 720x1280, android-fhd 1080x1920\n";
 }
@@ -159,6 +159,13 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::st
         } else if (flag == "--promotion-server") {
             if (!value(v)) return false;
             o.promotionServer = v;
+        } else if (flag == "--renderer") {
+            if (!value(v)) return false;
+            if (std::string(v) != "software" && std::string(v) != "gles") {
+                error = "--renderer wants software or gles, got \"" + std::string(v) + "\"";
+                return false;
+            }
+            o.renderer = v;
         } else if (flag == "--help" || flag == "-h") {
             error = "";
             return false;

@@ -26,6 +26,7 @@ struct HostOptions {
     std::string assetRoot;          // --assets DIR (default: the build's generated tree)
     bool demo = false;              // --demo: the engine demo instead of the game
     std::string promotionServer;    // --promotion-server URL: base address of the promotion documents
+    std::string renderer = "software";  // --renderer software|gles
 };
 
 // Fills options from argv; on a bad flag or value returns false with a

@@ -2,6 +2,11 @@
 
 #include "hosts/common/AutoPlayer.h"
 #include "hosts/common/Driver.h"
+
+#if TOYTOWN_HAVE_GLES
+#include "engine/render/GLES2Offscreen.h"
+#endif
+
 #include "hosts/common/Screenshots.h"
 
 #include "engine/audio/RecordingAudioEngine.h"
@@ -321,8 +326,24 @@ int runHeadless(const HostOptions& options)
 {
     HostOptions o = options;
     o.headless = true;
+#if TOYTOWN_HAVE_GLES
+    std::unique_ptr<engine::GLES2Offscreen> gl;
+    if (o.renderer == "gles") {
+        std::string why;
+        gl = engine::GLES2Offscreen::create(&why);
+        if (!gl) {
+            std::fprintf(stderr, "toytown: --renderer gles: %s; drawing in software\n", why.c_str());
+            o.renderer = "software";
+        }
+    }
+#else
+    if (o.renderer == "gles") {
+        std::fprintf(stderr, "toytown: --renderer gles: built without GL ES; drawing in software\n");
+        o.renderer = "software";
+    }
+#endif
     HostSession session(o);
-    session.screenshotWriter = writeScreenshot;
+    session.screenshotWriter = o.renderer == "gles" ? writeScreenshotGLES : writeScreenshot;
     SessionSetup setup;
     setup.simulatedClock = true;
     std::string error;

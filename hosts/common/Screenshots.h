@@ -1,6 +1,7 @@
 #pragma once
 // Pictures of the running scene for --screenshot and --screenshots: the
-// scene drawn by the software renderer at the director's frame size, with
+// scene drawn by the software renderer (or, with --renderer gles, by the
+// GL ES renderer on the current device) at the director's frame size, with
 // the director's design mapping, and written as an opaque PNG (what the
 // screen shows).
 
@@ -35,5 +36,7 @@ private:
 // line) when the file cannot be written. A host without a window hooks
 // this up as its session's screenshot writer.
 bool writeScreenshot(const std::string& path);
+// The same through the GL ES renderer on the current device.
+bool writeScreenshotGLES(const std::string& path);
 
 } // namespace host

@@ -1,4 +1,5 @@
-// The window: the frame drawn by the software renderer, shown scaled to
+// The window: the frame drawn by the software renderer (or with --renderer
+// gles by the GL ES renderer, hosts/desktop/DesktopGLES), shown scaled to
 // fit the display; the mouse is a finger (with Shift held at the press, a
 // second finger mirrored about the window centre follows it, for
 // two-finger gestures); B goes to the background, F returns, Escape quits.
@@ -13,6 +14,7 @@
 #include "hosts/common/Driver.h"
 #include "hosts/common/HostSession.h"
 #include "hosts/common/Screenshots.h"
+#include "hosts/desktop/DesktopGLES.h"
 #include "hosts/desktop/SdlAudioEngine.h"
 
 #include <SDL.h>
@@ -145,7 +147,12 @@ int runDesktop(const HostOptions& options)
     int status = 0;
     {
         Window win;
-        if (!win.open(int(options.frame.width), int(options.frame.height))) {
+        std::unique_ptr<DesktopGLES> gles;
+        if (options.renderer == "gles") {
+            gles = DesktopGLES::open(int(options.frame.width), int(options.frame.height));
+            if (!gles) log("desktop: --renderer gles unavailable; drawing in software");
+        }
+        if (!gles && !win.open(int(options.frame.width), int(options.frame.height))) {
             SDL_Quit();
             log("desktop: running headless instead");
             return runHeadless(options);
@@ -155,12 +162,19 @@ int runDesktop(const HostOptions& options)
         HostSession session(options);
         FrameRenderer frames;
         session.screenshotWriter = [&frames](const std::string& path) { return frames.write(path); };
+        if (gles) session.screenshotWriter = [&gles](const std::string& path) { return gles->writeScreenshot(path); };
         std::string error;
         if (!session.start(SessionSetup{}, error)) {
             std::fprintf(stderr, "toytown: %s\n", error.c_str());
             status = 1;
         } else {
-            Director::getInstance()->setRenderHook([&frames](Scene* scene) { frames.draw(scene); });
+            if (gles)
+                Director::getInstance()->setRenderHook([&gles](Scene* scene) { gles->draw(scene); });
+            else
+                Director::getInstance()->setRenderHook([&frames](Scene* scene) { frames.draw(scene); });
+            // Window positions in frame pixels (the software window's logical size does this itself).
+            auto fx = [&gles](int x) { return gles ? gles->toFrameX(x) : x; };
+            auto fy = [&gles](int y) { return gles ? gles->toFrameY(y) : y; };
             MouseFingers mouse(session);
             const double dt = 1.0 / 60.0;
             const Uint64 ticksPerFrame = SDL_GetPerformanceFrequency() / 60;
@@ -193,11 +207,11 @@ int runDesktop(const HostOptions& options)
                         break;
                     case SDL_MOUSEBUTTONDOWN:
                         if (e.button.button == SDL_BUTTON_LEFT && !session.inBackground())
-                            mouse.press(e.button.x, e.button.y, (SDL_GetModState() & KMOD_SHIFT) != 0);
+                            mouse.press(fx(e.button.x), fy(e.button.y), (SDL_GetModState() & KMOD_SHIFT) != 0);
                         break;
-                    case SDL_MOUSEMOTION: mouse.move(e.motion.x, e.motion.y); break;
+                    case SDL_MOUSEMOTION: mouse.move(fx(e.motion.x), fy(e.motion.y)); break;
                     case SDL_MOUSEBUTTONUP:
-                        if (e.button.button == SDL_BUTTON_LEFT) mouse.release(e.button.x, e.button.y);
+                        if (e.button.button == SDL_BUTTON_LEFT) mouse.release(fx(e.button.x), fy(e.button.y));
                         break;
                     case SDL_WINDOWEVENT:
                         if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
@@ -214,7 +228,10 @@ int runDesktop(const HostOptions& options)
                 // The driver's requests; a step's reply waits for its frames, in real time.
                 if (Driver* driver = session.driver()) driver->serve(Driver::Wait::No);
                 session.step(dt);
-                win.present(frames.canvas());
+                if (gles)
+                    gles->present();
+                else
+                    win.present(frames.canvas());
                 // Real time: one frame every 1/60 s, without piling up late frames.
                 next += ticksPerFrame;
                 Uint64 now = SDL_GetPerformanceCounter();

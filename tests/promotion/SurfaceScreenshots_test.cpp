@@ -19,7 +19,13 @@
 #include "engine/ui/Keyboard.h"
 #include "hosts/common/Screenshots.h"
 #include "platform/PLAdMobWrapper.h"
+#include "promotion/PLAdvertSystem.h"
+#include "promotion/PLAppItem.h"
+#include "promotion/PLCollect.h"
 #include "promotion/PLCollection.h"
+#include "promotion/PLMenuAd.h"
+#include "promotion/PLPushNotification.h"
+#include "promotion/PLSlide.h"
 #include "promotion/PLSubscribe.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/NodeSearch.h"
@@ -146,6 +152,50 @@ TEST_P(SurfaceScreenshotTest, CollectionTray)
     tray->show();
     h().advance(0.6);
     shoot("tray", tray, tray->getTray());
+}
+
+// The promotion surfaces below read the shipped promotion document.
+
+TEST_P(SurfaceScreenshotTest, SlideUpAd)
+{
+    PLCollect::sharedInstance();
+    PLSlide* slide = PLSlide::sharedInstance();
+    slide->show(probe);
+    h().advance(1.2);
+    ASSERT_NE(slide->getBanner(), nullptr);
+    shoot("slideup", slide, slide->getBanner());
+}
+
+TEST_P(SurfaceScreenshotTest, MenuAd)
+{
+    PLCollect::sharedInstance();
+    PLMenuAd* ad = PLMenuAd::sharedInstance();
+    ad->show();
+    h().advance(1.2);
+    ASSERT_NE(ad->getSelectedAdItem(), nullptr);
+    shoot("menuad", ad, ad->getSelectedAdItem()->getAppFrameSprite());
+}
+
+TEST_P(SurfaceScreenshotTest, PushOffer)
+{
+    PLCollect* collect = PLCollect::sharedInstance();
+    PLPushNotification* push = PLPushNotification::sharedInstance();
+    push->setLocalAppId("examplegarden");
+    push->setPushType(PLPushNotification::kLaunchedType);
+    push->setPushConfigIsReady(true);
+    push->setPushImageIsReady(true);
+    collect->showPush(nullptr);
+    h().advance(2.5);
+    ASSERT_TRUE(collect->isVisible());
+    shoot("push", collect->getPushPanel(), collect->getPushPanel());
+}
+
+TEST_P(SurfaceScreenshotTest, AdvertCarousel)
+{
+    PLAdvertSystem* carousel = PLAdvertSystem::sharedInstance();
+    carousel->setStartingPageAndShow(probe);
+    h().advance(0.5);
+    shoot("carousel", carousel, testsupport::nodeNamed(carousel, "carouselPage0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SurfaceScreenshotTest,

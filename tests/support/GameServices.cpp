@@ -8,8 +8,12 @@
 #include "dialogs/PLRewardAdDialogGeneric.h"
 #include "platform/PLAdMobWrapper.h"
 #include "platform/PLLocalNotificationManager.h"
+#include "promotion/PLAdvertSystem.h"
 #include "promotion/PLCollect.h"
 #include "promotion/PLCollection.h"
+#include "promotion/PLMenuAd.h"
+#include "promotion/PLPushNotification.h"
+#include "promotion/PLSlide.h"
 #include "promotion/PLSubscribe.h"
 #include "scenes/MenuClass.h"
 
@@ -22,6 +26,10 @@ void resetGameServices()
     PLSubscribe::destroyInstance();
     PLNodeLoaderManager::destroyInstance();
     PLCollect::destroyInstance();
+    PLSlide::destroyInstance();
+    PLMenuAd::destroyInstance();
+    PLAdvertSystem::destroyInstance();
+    PLPushNotification::destroyInstance();
     // Tests never reach past this machine: a port where nothing listens.
     PLCollect::setServerBaseURLOverride("http://127.0.0.1:1/");
     PLParentalGate::destroyInstance();
