@@ -6,6 +6,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/nodes/Scene.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/render/SoftwareRenderer.h"
 #include "levels/Level6.h"
 #include "tests/support/EngineHarness.h"
