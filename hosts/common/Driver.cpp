@@ -167,16 +167,6 @@ json valueToJson(const engine::Value& value)
     return nullptr;
 }
 
-// The running scene as the trace names it: its name, else its first layer's class.
-std::string sceneLabel(const engine::Scene* scene)
-{
-    if (!scene) return "";
-    if (!scene->getName().empty()) return scene->getName();
-    const auto& children = scene->getChildren();
-    if (scene->isTransition() || children.empty()) return scene->getDescription();
-    return children.front()->getDescription();
-}
-
 json withoutChildren(const json& node)
 {
     json out = json::object();

@@ -57,7 +57,7 @@ std::string hostUsage()
     return "usage: toytown [--headless] [--frame WxH | --device NAME] [--seconds S] [--data-dir DIR]\n"
            "               [--input FILE] [--trace] [--screenshot PATH] [--screenshots DIR --every S]\n"
            "               [--dump-tree] [--autoplay] [--seed N] [--driver PORT] [--assets DIR] [--demo]\n"
-           "               [--promotion-server URL] [--renderer software|gles]\n"
+           "               [--promotion-server URL] [--renderer software|gles] [--render] [--render-threads N]\n"
            "devices: phone-small 320x480, phone 640x960, phone-tall 640x1136, tablet 768x1024,\n"
            "         tablet-retina 1536x2048, android-hd 720x1280, android-fhd 1080x1920\n";
 }
@@ -85,6 +85,18 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::st
             o.demo = true;
         } else if (flag == "--autoplay") {
             o.autoplay = true;
+        } else if (flag == "--render") {
+            // The window draws every frame anyway.
+            o.render = true;
+            o.headless = true;
+        } else if (flag == "--render-threads") {
+            if (!value(v)) return false;
+            unsigned long long threads = 0;
+            if (!parseWhole(v, 64, threads) || threads == 0) {
+                error = "--render-threads wants a whole number from 1 to 64, got \"" + std::string(v) + "\"";
+                return false;
+            }
+            o.renderThreads = static_cast<int>(threads);
         } else if (flag == "--frame") {
             if (!value(v)) return false;
             int w = 0, h = 0;

@@ -27,6 +27,8 @@ struct HostOptions {
     bool demo = false;              // --demo: the engine demo instead of the game
     std::string promotionServer;    // --promotion-server URL: base address of the promotion documents
     std::string renderer = "software";  // --renderer software|gles
+    bool render = false;            // --render: headless, draw every frame (no pictures written)
+    int renderThreads = 0;          // --render-threads N (1-64); 0: chosen from the machine's cores
 };
 
 // Fills options from argv; on a bad flag or value returns false with a

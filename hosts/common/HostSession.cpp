@@ -3,12 +3,6 @@
 #include "hosts/common/AutoPlayer.h"
 #include "hosts/common/Driver.h"
 
-#if TOYTOWN_HAVE_GLES
-#include "engine/render/GLES2Offscreen.h"
-#endif
-
-#include "hosts/common/Screenshots.h"
-
 #include "engine/audio/RecordingAudioEngine.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
@@ -17,23 +11,19 @@
 #include "engine/director/Director.h"
 #include "engine/director/Services.h"
 #include "engine/input/TouchDispatcher.h"
-#include "engine/net/HttpClient.h"
 #include "engine/nodes/Scene.h"
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/nodes/TextureCache.h"
 #include "engine/nodes/TreeDump.h"
-#include "engine/scheduler/Scheduler.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/Keyboard.h"
 #include "promotion/PLCollect.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 namespace host {
 
@@ -303,69 +293,6 @@ void HostSession::finish()
     shutdownServices();
     setTraceTimeSource(nullptr);
     if (_manualClock) setClock(nullptr);
-}
-
-// Simulated time runs far ahead of the network. While requests are in
-// flight and none of their answers is queued for the main thread, hold time
-// (up to the client's time-out), so a scripted run sees the answers at the
-// simulated time it asked. False when it gave up waiting.
-static bool waitForNetwork()
-{
-    HttpClient* http = HttpClient::getInstance();
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
-    const auto limit = std::chrono::steady_clock::now() +
-                       std::chrono::duration<double>(http->getTotalTimeout() + http->getConnectTimeout());
-    while (http->getPendingCount() > 0 && scheduler->pendingMainThreadFunctions() == 0) {
-        if (std::chrono::steady_clock::now() >= limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-int runHeadless(const HostOptions& options)
-{
-    HostOptions o = options;
-    o.headless = true;
-#if TOYTOWN_HAVE_GLES
-    std::unique_ptr<engine::GLES2Offscreen> gl;
-    if (o.renderer == "gles") {
-        std::string why;
-        gl = engine::GLES2Offscreen::create(&why);
-        if (!gl) {
-            std::fprintf(stderr, "toytown: --renderer gles: %s; drawing in software\n", why.c_str());
-            o.renderer = "software";
-        }
-    }
-#else
-    if (o.renderer == "gles") {
-        std::fprintf(stderr, "toytown: --renderer gles: built without GL ES; drawing in software\n");
-        o.renderer = "software";
-    }
-#endif
-    HostSession session(o);
-    session.screenshotWriter = o.renderer == "gles" ? writeScreenshotGLES : writeScreenshot;
-    SessionSetup setup;
-    setup.simulatedClock = true;
-    std::string error;
-    if (!session.start(setup, error)) {
-        std::fprintf(stderr, "toytown: %s\n", error.c_str());
-        return 1;
-    }
-    const double dt = 1.0 / 60.0;
-    Driver* driver = session.driver();
-    while (!session.finished()) {
-        // Lock-step: with a driver, frames run only while its client steps.
-        if (driver && !driver->wantsFrame()) {
-            driver->serve(Driver::Wait::ForRequest);
-            continue;
-        }
-        waitForNetwork();
-        session.step(dt);
-    }
-    // Answers still on their way are delivered before the run ends.
-    while (HttpClient::getInstance()->getPendingCount() > 0 && waitForNetwork()) session.step(0);
-    session.finish();
-    return session.exitStatus();
 }
 
 } // namespace host

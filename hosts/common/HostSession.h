@@ -108,9 +108,8 @@ private:
 // The application the hosts run.
 std::unique_ptr<engine::Application> createHostApplication(const HostOptions& options);
 
+// The headless host (hosts/common/FrameLoop.cpp): simulated time, frames
+// as fast as they run, drawn only with --render.
 int runHeadless(const HostOptions& options);
-#ifdef TOYTOWN_HAVE_SDL
-int runDesktop(const HostOptions& options);
-#endif
 
 } // namespace host

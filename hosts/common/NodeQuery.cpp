@@ -1,5 +1,7 @@
 #include "hosts/common/NodeQuery.h"
 
+#include "engine/nodes/Scene.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -103,6 +105,15 @@ void boxCentre(const json& node, double& x, double& y)
     };
     x = number("x") + number("w") / 2;
     y = number("y") + number("h") / 2;
+}
+
+std::string sceneLabel(const engine::Scene* scene)
+{
+    if (!scene) return "";
+    if (!scene->getName().empty()) return scene->getName();
+    const auto& children = scene->getChildren();
+    if (scene->isTransition() || children.empty()) return scene->getDescription();
+    return children.front()->getDescription();
 }
 
 } // namespace host

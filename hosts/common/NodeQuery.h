@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class Scene;
+}
+
 namespace host {
 
 struct NodeQuery {
@@ -31,5 +35,9 @@ std::vector<const nlohmann::json*> findNodes(const nlohmann::json& tree, const N
 
 // The centre of a node's world box, in design points.
 void boxCentre(const nlohmann::json& node, double& x, double& y);
+
+// The running scene as the trace names it: its name, else its first
+// layer's class (a transition: its own class).
+std::string sceneLabel(const engine::Scene* scene);
 
 } // namespace host

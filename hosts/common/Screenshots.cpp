@@ -21,6 +21,7 @@ SoftwareRenderer* FrameRenderer::draw(Scene* scene)
     if (!_canvas || _canvas->getWidth() != w || _canvas->getHeight() != h) {
         _canvas = std::make_unique<SoftwareRenderer>(w, h);
         if (!_canvas->isValid()) return nullptr;
+        _canvas->setThreads(_threads);
     }
     _canvas->useDirectorMapping();
     _canvas->drawTree(scene);

@@ -17,9 +17,12 @@ class Scene;
 namespace host {
 
 // Keeps one frame canvas: for a host that draws every frame (the window)
-// and for shots taken one after another.
+// and for shots taken one after another. The hosts' frames are made here
+// and nowhere else.
 class FrameRenderer {
 public:
+    // Draws in `threads` horizontal bands at once (the same bytes for any count).
+    explicit FrameRenderer(int threads = 1) : _threads(threads) {}
     // Draws `scene` (nothing but the background when null) at the current
     // frame size; the canvas follows a changed frame size.
     engine::SoftwareRenderer* draw(engine::Scene* scene);
@@ -29,6 +32,7 @@ public:
     const engine::SoftwareRenderer* canvas() const { return _canvas.get(); }
 
 private:
+    int _threads;
     std::unique_ptr<engine::SoftwareRenderer> _canvas;
 };
 

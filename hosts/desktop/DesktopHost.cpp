@@ -5,15 +5,19 @@
 // two-finger gestures); B goes to the background, F returns, Escape quits.
 // The driver (--driver) and the autoplay run in real time here.
 // Sound goes through SDL_mixer when an audio device opens.
+//
+// Built as a module of its own (libtoytown_window.so, beside the binary)
+// that the binary opens only to show a window, so a headless run never
+// loads SDL; it calls back into the binary's host code.
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
+#include "engine/render/SoftwareRenderer.h"
 #include "engine/ui/Keyboard.h"
-#include "hosts/common/Driver.h"
+#include "hosts/common/FrameLoop.h"
 #include "hosts/common/HostSession.h"
-#include "hosts/common/Screenshots.h"
 #include "hosts/desktop/DesktopGLES.h"
 #include "hosts/desktop/SdlAudioEngine.h"
 
@@ -21,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace host {
 
@@ -135,119 +140,131 @@ private:
     bool _down = false, _two = false;
 };
 
+// The window's side of the shared frame loop: SDL's events, the frame
+// shown, one frame every 1/60 s of real time.
+class WindowPlatform : public FramePlatform {
+public:
+    // gles: the GL ES window when --renderer gles drew it, else null.
+    WindowPlatform(Window& window, DesktopGLES* gles) : _window(window), _gles(gles) {}
+
+    bool pollEvents(HostSession& session) override
+    {
+        if (!_mouse) _mouse = std::make_unique<MouseFingers>(session);
+        MouseFingers& mouse = *_mouse;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+            case SDL_QUIT: return false;
+            case SDL_TEXTINPUT:
+                if (engine::Keyboard::isOpen()) session.typeText(e.text.text);
+                break;
+            case SDL_KEYDOWN:
+                // While a text field edits, keys are typing: Return is Done,
+                // Backspace erases, Escape closes the keyboard.
+                if (engine::Keyboard::isOpen()) {
+                    if (e.key.keysym.sym == SDLK_RETURN) engine::Keyboard::pressReturn();
+                    if (e.key.keysym.sym == SDLK_BACKSPACE) engine::Keyboard::deleteBackward();
+                    if (e.key.keysym.sym == SDLK_ESCAPE) engine::Keyboard::dismissedByPlatform();
+                    break;
+                }
+                if (e.key.repeat) break;
+                if (e.key.keysym.sym == SDLK_ESCAPE) return false;
+                if (e.key.keysym.sym == SDLK_b) {
+                    mouse.forget();
+                    session.enterBackground();
+                }
+                if (e.key.keysym.sym == SDLK_f) session.enterForeground();
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT && !session.inBackground())
+                    mouse.press(frameX(e.button.x), frameY(e.button.y), (SDL_GetModState() & KMOD_SHIFT) != 0);
+                break;
+            case SDL_MOUSEMOTION: mouse.move(frameX(e.motion.x), frameY(e.motion.y)); break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT) mouse.release(frameX(e.button.x), frameY(e.button.y));
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    mouse.forget();
+                    session.enterBackground();
+                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    session.enterForeground();
+                }
+                break;
+            default: break;
+            }
+        }
+        return true;
+    }
+
+    void present(const SoftwareRenderer* frame) override
+    {
+        if (_gles)
+            _gles->present();
+        else
+            _window.present(frame);
+    }
+
+    // Real time: one frame every 1/60 s, without piling up late frames.
+    void pace() override
+    {
+        _next += _ticksPerFrame;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (now < _next)
+            SDL_Delay(Uint32((_next - now) * 1000 / SDL_GetPerformanceFrequency()));
+        else
+            _next = now;
+    }
+
+private:
+    // Window positions in frame pixels (the software window's logical size does this itself).
+    int frameX(int x) const { return _gles ? _gles->toFrameX(x) : x; }
+    int frameY(int y) const { return _gles ? _gles->toFrameY(y) : y; }
+
+    Window& _window;
+    DesktopGLES* _gles;
+    std::unique_ptr<MouseFingers> _mouse;
+    const Uint64 _ticksPerFrame = SDL_GetPerformanceFrequency() / 60;
+    Uint64 _next = SDL_GetPerformanceCounter();
+};
+
 } // namespace
 
-int runDesktop(const HostOptions& options)
+} // namespace host
+
+// The module's one entry (the binary opens it only to show a window): the
+// run's exit status, or -1 when no window opens here.
+extern "C" __attribute__((visibility("default"))) int toytownRunWindow(const host::HostOptions* options)
 {
+    using namespace host;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        log("desktop: no display (%s); running headless", SDL_GetError());
-        return runHeadless(options);
+        log("desktop: no display (%s)", SDL_GetError());
+        return -1;
     }
     int status = 0;
     {
         Window win;
         std::unique_ptr<DesktopGLES> gles;
-        if (options.renderer == "gles") {
-            gles = DesktopGLES::open(int(options.frame.width), int(options.frame.height));
+        if (options->renderer == "gles") {
+            gles = DesktopGLES::open(int(options->frame.width), int(options->frame.height));
             if (!gles) log("desktop: --renderer gles unavailable; drawing in software");
         }
-        if (!gles && !win.open(int(options.frame.width), int(options.frame.height))) {
+        if (!gles && !win.open(int(options->frame.width), int(options->frame.height))) {
             SDL_Quit();
-            log("desktop: running headless instead");
-            return runHeadless(options);
+            return -1;
         }
         if (std::unique_ptr<SdlAudioEngine> audio = SdlAudioEngine::open()) AudioEngine::setInstance(std::move(audio));
-
-        HostSession session(options);
-        FrameRenderer frames;
-        session.screenshotWriter = [&frames](const std::string& path) { return frames.write(path); };
-        if (gles) session.screenshotWriter = [&gles](const std::string& path) { return gles->writeScreenshot(path); };
-        std::string error;
-        if (!session.start(SessionSetup{}, error)) {
-            std::fprintf(stderr, "toytown: %s\n", error.c_str());
-            status = 1;
-        } else {
-            if (gles)
-                Director::getInstance()->setRenderHook([&gles](Scene* scene) { gles->draw(scene); });
-            else
-                Director::getInstance()->setRenderHook([&frames](Scene* scene) { frames.draw(scene); });
-            // Window positions in frame pixels (the software window's logical size does this itself).
-            auto fx = [&gles](int x) { return gles ? gles->toFrameX(x) : x; };
-            auto fy = [&gles](int y) { return gles ? gles->toFrameY(y) : y; };
-            MouseFingers mouse(session);
-            const double dt = 1.0 / 60.0;
-            const Uint64 ticksPerFrame = SDL_GetPerformanceFrequency() / 60;
-            Uint64 next = SDL_GetPerformanceCounter();
-            bool quit = false;
-            while (!quit && !session.finished()) {
-                SDL_Event e;
-                while (SDL_PollEvent(&e)) {
-                    switch (e.type) {
-                    case SDL_QUIT: quit = true; break;
-                    case SDL_TEXTINPUT:
-                        if (engine::Keyboard::isOpen()) session.typeText(e.text.text);
-                        break;
-                    case SDL_KEYDOWN:
-                        // While a text field edits, keys are typing: Return is Done,
-                        // Backspace erases, Escape closes the keyboard.
-                        if (engine::Keyboard::isOpen()) {
-                            if (e.key.keysym.sym == SDLK_RETURN) engine::Keyboard::pressReturn();
-                            if (e.key.keysym.sym == SDLK_BACKSPACE) engine::Keyboard::deleteBackward();
-                            if (e.key.keysym.sym == SDLK_ESCAPE) engine::Keyboard::dismissedByPlatform();
-                            break;
-                        }
-                        if (e.key.repeat) break;
-                        if (e.key.keysym.sym == SDLK_ESCAPE) quit = true;
-                        if (e.key.keysym.sym == SDLK_b) {
-                            mouse.forget();
-                            session.enterBackground();
-                        }
-                        if (e.key.keysym.sym == SDLK_f) session.enterForeground();
-                        break;
-                    case SDL_MOUSEBUTTONDOWN:
-                        if (e.button.button == SDL_BUTTON_LEFT && !session.inBackground())
-                            mouse.press(fx(e.button.x), fy(e.button.y), (SDL_GetModState() & KMOD_SHIFT) != 0);
-                        break;
-                    case SDL_MOUSEMOTION: mouse.move(fx(e.motion.x), fy(e.motion.y)); break;
-                    case SDL_MOUSEBUTTONUP:
-                        if (e.button.button == SDL_BUTTON_LEFT) mouse.release(fx(e.button.x), fy(e.button.y));
-                        break;
-                    case SDL_WINDOWEVENT:
-                        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                            mouse.forget();
-                            session.enterBackground();
-                        } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
-                            session.enterForeground();
-                        }
-                        break;
-                    default: break;
-                    }
-                }
-                if (quit) break;
-                // The driver's requests; a step's reply waits for its frames, in real time.
-                if (Driver* driver = session.driver()) driver->serve(Driver::Wait::No);
-                session.step(dt);
-                if (gles)
-                    gles->present();
-                else
-                    win.present(frames.canvas());
-                // Real time: one frame every 1/60 s, without piling up late frames.
-                next += ticksPerFrame;
-                Uint64 now = SDL_GetPerformanceCounter();
-                if (now < next)
-                    SDL_Delay(Uint32((next - now) * 1000 / SDL_GetPerformanceFrequency()));
-                else
-                    next = now;
-            }
-            Director::getInstance()->setRenderHook(nullptr);
-            status = session.exitStatus();
+        WindowPlatform platform(win, gles.get());
+        FrameLoopSetup setup;
+        setup.drawEveryFrame = true;
+        if (gles) {
+            setup.draw = [&gles](Scene* scene) { gles->draw(scene); };
+            setup.screenshot = [&gles](const std::string& path) { return gles->writeScreenshot(path); };
         }
-        session.finish();
+        status = runFrameLoop(*options, setup, platform);
         AudioEngine::setInstance(nullptr);
     }
     SDL_Quit();
     return status;
 }
-
-} // namespace host

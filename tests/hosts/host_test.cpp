@@ -63,6 +63,11 @@ TEST(HostOptionsTest, FlagsParseAndBadValuesAreRefused)
         {{"--driver", "65536"}, false, "--driver wants a port"},
         {{"--driver", "http"}, false, "--driver wants a port"},
         {{"--autoplay", "--driver", "0"}, false, "--autoplay plays alone"},
+        {{"--render", "--render-threads", "64"}, true, ""},
+        {{"--render-threads", "0"}, false, "--render-threads wants a whole number from 1 to 64"},
+        {{"--render-threads", "65"}, false, "--render-threads wants a whole number from 1 to 64"},
+        {{"--render-threads", "two"}, false, "--render-threads wants a whole number"},
+        {{"--render-threads"}, false, "needs a value"},
     };
     for (const OptionCase& c : cases) {
         HostOptions options;
@@ -84,6 +89,15 @@ TEST(HostOptionsTest, FlagsParseAndBadValuesAreRefused)
     EXPECT_TRUE(seeded.hasSeed);
     EXPECT_EQ(seeded.seed, 4294967295u);
     EXPECT_EQ(seeded.driverPort, 5123);
+    EXPECT_FALSE(seeded.render);
+    EXPECT_EQ(seeded.renderThreads, 0);
+
+    // Drawing every frame is a headless run's job: the window draws them anyway.
+    HostOptions rendering;
+    ASSERT_TRUE(parse({{"--render", "--render-threads", "3"}, true, ""}, rendering, error)) << error;
+    EXPECT_TRUE(rendering.render);
+    EXPECT_TRUE(rendering.headless);
+    EXPECT_EQ(rendering.renderThreads, 3);
 }
 
 TEST(InputScriptTest, EventsParseSortByTimeAndMalformedLinesNameTheirLine)

@@ -22,10 +22,18 @@ int runToytown(const std::string& arguments, std::string& out, Capture capture)
     return runToytownIn("", arguments, out, capture);
 }
 
+namespace {
+// Tests run side by side: the game draws on one thread unless a test asks.
+std::string withTestThreads(const std::string& arguments)
+{
+    return arguments.find("--render-threads") == std::string::npos ? arguments + " --render-threads 1" : arguments;
+}
+}
+
 int runToytownIn(const std::string& folder, const std::string& arguments, std::string& out, Capture capture)
 {
     const std::string command = (folder.empty() ? "" : "cd '" + folder + "' && ") + std::string(TOYTOWN_BINARY_ROOT) +
-                                "/toytown " + arguments +
+                                "/toytown " + withTestThreads(arguments) +
                                 (capture == Capture::StdoutAndStderr ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
@@ -54,7 +62,7 @@ int runToytownInWindow(const std::string& arguments, std::string& errors)
         "ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions='" TOYTOWN_SOURCE_ROOT "/tests/hosts/desktop-lsan.supp' "
         "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24 -extension GLX' '" TOYTOWN_BINARY_ROOT
         "/toytown' " +
-        arguments + " </dev/null >/dev/null 2>'" + log + "'";
+        withTestThreads(arguments) + " </dev/null >/dev/null 2>'" + log + "'";
     const int status = std::system(command.c_str());
     std::ifstream in(log);
     std::stringstream text;
@@ -92,7 +100,7 @@ bool ToytownProcess::start(const std::string& arguments, const std::vector<std::
 {
     std::vector<std::string> words = launcher;
     words.push_back(std::string(TOYTOWN_BINARY_ROOT) + "/toytown");
-    std::istringstream in(arguments);
+    std::istringstream in(withTestThreads(arguments));
     for (std::string word; in >> word;) words.push_back(word);
     char errorsTemplate[] = "/tmp/toytown-stderr-XXXXXX";
     const int errors = mkstemp(errorsTemplate);
