@@ -42,10 +42,10 @@ bool formatInteger(const std::string& pattern, long long value, std::string& out
         if (++conversions > 1) return false;
         // The checked conversion alone goes to snprintf, with a length
         // modifier of our own for the value's type.
-        std::string spec = pattern.substr(start, i - start) + "lld";
+        std::string conversion = pattern.substr(start, i - start) + "lld";
         ++i;
         char buffer[256];
-        const int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+        const int n = std::snprintf(buffer, sizeof buffer, conversion.c_str(), value);
         if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) return false;
         result.append(buffer, static_cast<std::size_t>(n));
     }

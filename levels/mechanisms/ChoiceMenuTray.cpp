@@ -35,7 +35,7 @@ std::string numbered(const std::string& format, int n)
 }
 } // namespace
 
-ChoiceMenuTray::ChoiceMenuTray(TreatmentScene& scene, ChoiceMenuSpec spec) : TreatmentMechanism(scene), _spec(std::move(spec))
+ChoiceMenuTray::ChoiceMenuTray(TreatmentScene& scene, ChoiceMenuSpec setup) : TreatmentMechanism(scene), _spec(std::move(setup))
 {
     const Size visible = _scene.visibleSize();
     _border = Sprite::create(_spec.border);

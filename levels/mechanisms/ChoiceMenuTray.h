@@ -66,7 +66,7 @@ public:
     static constexpr int kBorderZ = 20;
     static constexpr int kColumns = 4;
 
-    ChoiceMenuTray(TreatmentScene& scene, ChoiceMenuSpec spec);
+    ChoiceMenuTray(TreatmentScene& scene, ChoiceMenuSpec setup);
     ~ChoiceMenuTray() override;
 
     // appearPatchMenuTray: the target is the injury that opened it.

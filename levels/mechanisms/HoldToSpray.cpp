@@ -12,8 +12,8 @@
 
 using namespace engine;
 
-HoldToSpray::HoldToSpray(TreatmentScene& scene, SpraySpec spec, ParticleSystem* emitter)
-    : TreatmentMechanism(scene), _spec(std::move(spec)), _emitter(emitter)
+HoldToSpray::HoldToSpray(TreatmentScene& scene, SpraySpec setup, ParticleSystem* emitter)
+    : TreatmentMechanism(scene), _spec(std::move(setup)), _emitter(emitter)
 {
 }
 

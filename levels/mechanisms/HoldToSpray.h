@@ -52,7 +52,7 @@ struct SpraySpec {
 class HoldToSpray : public TreatmentMechanism {
 public:
     // The emitter belongs to the level (added to the scene, stopped).
-    HoldToSpray(TreatmentScene& scene, SpraySpec spec, engine::ParticleSystem* emitter);
+    HoldToSpray(TreatmentScene& scene, SpraySpec setup, engine::ParticleSystem* emitter);
     ~HoldToSpray() override;
 
     bool isParked() const;

@@ -39,8 +39,8 @@ constexpr float kDimTime = 0.3f;
 constexpr std::uint8_t kDimOpacity = 150;
 } // namespace
 
-MagnifierStitching::MagnifierStitching(TreatmentScene& scene, StitchingSpec spec)
-    : TreatmentMechanism(scene), _spec(std::move(spec))
+MagnifierStitching::MagnifierStitching(TreatmentScene& scene, StitchingSpec setup)
+    : TreatmentMechanism(scene), _spec(std::move(setup))
 {
     const Size visible = _scene.visibleSize();
     _magnifier = Sprite::create(_spec.magnifier);

@@ -63,7 +63,7 @@ public:
     static constexpr float kReach = 25;
     static constexpr int kTapsPerStitch = 3;
 
-    MagnifierStitching(TreatmentScene& scene, StitchingSpec spec);
+    MagnifierStitching(TreatmentScene& scene, StitchingSpec setup);
     ~MagnifierStitching() override;
 
     // The level's stitching tool reached `tear`.

@@ -29,7 +29,7 @@ void playDelayed(const std::string& name, float delay)
 }
 } // namespace
 
-PullAndDrop::PullAndDrop(TreatmentScene& scene, PullDropSpec spec) : TreatmentMechanism(scene), _spec(std::move(spec))
+PullAndDrop::PullAndDrop(TreatmentScene& scene, PullDropSpec setup) : TreatmentMechanism(scene), _spec(std::move(setup))
 {
     if ((_tray = _spec.sharedTray)) return;
     Layer* tools = _scene.getToolsLayer();

@@ -73,7 +73,7 @@ struct PullDropSpec {
 
 class PullAndDrop : public TreatmentMechanism {
 public:
-    PullAndDrop(TreatmentScene& scene, PullDropSpec spec);
+    PullAndDrop(TreatmentScene& scene, PullDropSpec setup);
     ~PullAndDrop() override;
 
     bool isHolding() const { return _holding; }

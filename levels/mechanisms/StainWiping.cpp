@@ -24,8 +24,8 @@ Vec2 centreInWorld(const Node* node)
 }
 } // namespace
 
-StainWiping::StainWiping(TreatmentScene& scene, WipingSpec spec, ParticleSystem* emitter)
-    : TreatmentMechanism(scene), _spec(std::move(spec)), _emitter(emitter)
+StainWiping::StainWiping(TreatmentScene& scene, WipingSpec setup, ParticleSystem* emitter)
+    : TreatmentMechanism(scene), _spec(std::move(setup)), _emitter(emitter)
 {
 }
 

@@ -42,7 +42,7 @@ struct WipingSpec {
 class StainWiping : public TreatmentMechanism {
 public:
     // The emitter belongs to the level (added to the scene, hidden).
-    StainWiping(TreatmentScene& scene, WipingSpec spec, engine::ParticleSystem* emitter);
+    StainWiping(TreatmentScene& scene, WipingSpec setup, engine::ParticleSystem* emitter);
     ~StainWiping() override;
 
     // Starts the stain's paused fade.

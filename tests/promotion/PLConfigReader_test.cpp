@@ -192,10 +192,10 @@ TEST_F(ReaderTest, DocumentValuesForAddressesAndPathsAreChecked)
 // Round robin --------------------------------------------------------------
 
 // Items whose pictures ship with the app ("ready") or do not ("missing").
-PLAppSection::Items items(const std::vector<std::pair<std::string, bool>>& spec)
+PLAppSection::Items items(const std::vector<std::pair<std::string, bool>>& entries)
 {
     PLAppSection::Items list;
-    for (const auto& [id, ready] : spec) {
+    for (const auto& [id, ready] : entries) {
         RefPtr<PLAppItem> item(PLAppItem::create());
         item->setLocalAppIdentifier(id);
         item->setAppBundleID("com." + id);
