@@ -84,6 +84,9 @@ struct LevelSheet {
     std::string leftPupil;
     std::string rightPupil;
     bool pupilAxesFollowScreen = false;
+    // The point the eyes rest on: this far above the middle of the screen,
+    // at the skeleton's x.
+    float eyeReferenceAbove = 96;
 
     // Queued at set-up, in order, on tracks 0 and 1.
     std::vector<std::string> startTrack0{"Blinking"};

@@ -52,8 +52,7 @@ constexpr float kArrowFade = 0.6f;
 constexpr float kArrowShown = 1.9f;
 constexpr float kNextButtonScale = 1.1f;
 constexpr float kNextButtonPulse = 0.3f;
-// Eye following: the point the eyes rest on, how far they turn, how much.
-constexpr float kEyeReferenceAbove = 96;
+// Eye following: how far the eyes turn, how much.
 constexpr float kEyeReachX = 165;
 constexpr float kEyeReachDown = -180;
 constexpr float kEyeDivisor = 20;
@@ -622,7 +621,7 @@ void TreatmentScene::onAnimationStarted(const std::string& name)
 void TreatmentScene::followEyes(const Vec2& p)
 {
     if (!_leftPupil && !_rightPupil) return;
-    const Vec2 reference(_skeleton->getPositionX(), _visibleSize.height / 2 + kEyeReferenceAbove);
+    const Vec2 reference(_skeleton->getPositionX(), _visibleSize.height / 2 + _sheet.eyeReferenceAbove);
     const float dx = std::clamp(p.x - reference.x, -kEyeReachX, kEyeReachX);
     const float dy = std::max(p.y - reference.y, kEyeReachDown);
     const Vec2 offset = _sheet.pupilAxesFollowScreen ? Vec2(dx / kEyeDivisor, dy / kEyeDivisor)

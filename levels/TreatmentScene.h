@@ -116,6 +116,8 @@ public:
     void removeEmitter(engine::ParticleSystem* system);
     void reloadTextures();
     void gotValidSwipe(int itemId) override;
+    // A sound of the sheet's kind (voice or plain, delayed or not).
+    void playSoundLine(const SoundLine& line);
 
     void showProblem();
     void hideProblem();
@@ -147,9 +149,6 @@ public:
     void pointArrowAtEach(int tag, const engine::Vec2& fraction);
     // The instruction hint with `image`, unless it is already visible.
     void showInstruction(const std::string& image);
-
-    // A sound line of the sheet's kind (voice or plain, delayed or not).
-    void playSoundLine(const SoundLine& line);
 
     void doParticleExplosion(const engine::Vec2& point);
     void doParticleExplosionShort(const engine::Vec2& point);

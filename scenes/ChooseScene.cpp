@@ -29,7 +29,9 @@
 #include "levels/Level1.h"
 #include "levels/Level2.h"
 #include "levels/Level3.h"
+#include "levels/Level4.h"
 #include "levels/Level5.h"
+#include "levels/Level6.h"
 #include "levels/Level8.h"
 #include "levels/PlaceholderLevel.h"
 #include "platform/AnalyticX.h"
@@ -150,7 +152,9 @@ Scene* sceneForLevel(int level)
     if (level == 1) return Level1::scene();
     if (level == 2) return Level2::scene();
     if (level == 3) return Level3::scene();
+    if (level == 4) return Level4::scene();
     if (level == 5) return Level5::scene();
+    if (level == 6) return Level6::scene();
     if (level == 8) return Level8::scene();
     return PlaceholderLevel::scene(level);
 }

@@ -134,11 +134,16 @@ std::vector<AutoPlayStep> candyTeddyPlayer(int stop);
 std::vector<AutoPlayStep> dollyPlayer(int stop);
 // The dinosaur (stop 3): each tool in turn; the broken tooth found by trying each.
 std::vector<AutoPlayStep> dinoPlayer(int stop);
+// The robot (stop 4): each tool held on its place, the cog's seat shown by
+// the hint's arrow, the arm swapped on its tray.
+std::vector<AutoPlayStep> robotPlayer(int stop);
+// The fire engine (stop 6): each part held on its place, the tyres pumped by taps.
+std::vector<AutoPlayStep> fireEnginePlayer(int stop);
 
 // One entry a stop; a level's own player replaces the placeholder here.
 constexpr StopPlayer kStopPlayers[kStops] = {
-    teddyPlayer,      dollyPlayer,       dinoPlayer,        placeholderPlayer,
-    candyTeddyPlayer, placeholderPlayer, placeholderPlayer, finalePlayer,
+    teddyPlayer,      dollyPlayer,      dinoPlayer,        robotPlayer,
+    candyTeddyPlayer, fireEnginePlayer, placeholderPlayer, finalePlayer,
 };
 
 // The teddy --------------------------------------------------------------------------------------
@@ -414,6 +419,14 @@ void closeAndGoOn(std::vector<AutoPlayStep>& steps, const std::string& scene)
     steps.push_back(waitForScene("wait for the map", kMapLayer, 10));
 }
 
+// Counts down the polls the last try is given to take effect: true while it does.
+bool settling(AutoPlayMemory& m)
+{
+    if (m.stillPolls <= 0) return false;
+    --m.stillPolls;
+    return true;
+}
+
 // A tool rubbed over each injury with the tags (wiggled about it) until it
 // has gone or `stroke` seconds have passed, until the task shows done.
 AutoPlayStep rubAway(std::string what, double timeout, int task, std::vector<long long> tags, double wiggleX,
@@ -423,10 +436,7 @@ AutoPlayStep rubAway(std::string what, double timeout, int task, std::vector<lon
                 AutoPlayMemory& m = p.memory();
                 if (m.phase == 0) {
                     if (taskDone(p, task)) return true;
-                    if (m.stillPolls > 0) {
-                        --m.stillPolls;
-                        return false;
-                    }
+                    if (settling(m)) return false;
                     double x, y;
                     if (!shownInjury(p, tags, true) || !trayButtonCentre(p, task, x, y)) return false;
                     p.fingerDown(x, y);
@@ -568,10 +578,7 @@ std::vector<AutoPlayStep> dollyPlayer(int stop)
                          AutoPlayMemory& m = p.memory();
                          const double inPhase = p.stepSeconds() - m.phaseStart;
                          if (m.phase == 0) {
-                             if (m.stillPolls > 0) {
-                                 --m.stillPolls;
-                                 return false;
-                             }
+                             if (settling(m)) return false;
                              if (taskDone(p, kTweezers)) return true;
                              double x, y;
                              if (!shownInjury(p, {kThornTag}) || !trayButtonCentre(p, kTweezers, x, y)) return false;
@@ -652,10 +659,7 @@ std::vector<AutoPlayStep> dinoPlayer(int stop)
                          const double cx = visible.width / 2, cy = visible.height / 2;
                          switch (m.phase) {
                          case 0: {
-                             if (m.stillPolls > 0) {
-                                 --m.stillPolls;
-                                 return false;
-                             }
+                             if (settling(m)) return false;
                              if (taskDone(p, kSpray)) return true;
                              double x, y;
                              if (!trayButtonCentre(p, kSpray, x, y)) return false;
@@ -703,10 +707,7 @@ std::vector<AutoPlayStep> dinoPlayer(int stop)
                          constexpr const char* kHolding = "Tools/kw_dino_pliers_right_tooth.png";
                          switch (m.phase) {
                          case 0: {
-                             if (m.stillPolls > 0) {
-                                 --m.stillPolls;
-                                 return false;
-                             }
+                             if (settling(m)) return false;
                              if (taskDone(p, kPliers)) return true;
                              double x, y;
                              if (!trayButtonCentre(p, kPliers, x, y)) return false;
@@ -921,6 +922,285 @@ std::vector<AutoPlayStep> candyTeddyPlayer(int stop)
         }
     }));
     // The next button pulses as soon as the end begins.
+    steps.push_back(tapPicture("tap the next button", scene, "Buttons/kw_btn_next.png", 10,
+                               [](AutoPlay&, const json& next) {
+                                   return next.value("scale", json::array({0, 0}))[0].get<double>() >= 0.95;
+                               }));
+    steps.push_back(waitForScene("wait for the map", kMapLayer, 10));
+    return steps;
+}
+
+// The robot and the fire engine ------------------------------------------------------------------
+
+// The picture a skeleton slot of the patient shows now ("" when empty or unknown).
+std::string slotShows(const AutoPlay& play, const std::string& slot)
+{
+    const json* patient = firstNamed(play, "patient", false);
+    if (!patient || !patient->contains("slots")) return "";
+    for (const json& entry : (*patient)["slots"])
+        if (entry.value("name", "") == slot) return entry.value("attachment", "");
+    return "";
+}
+
+// Where a held finger aims this poll; false while there is nothing to aim at.
+using AimAt = std::function<bool(AutoPlay&, double&, double&)>;
+
+// A tool from the tray held on a place of the patient: the finger goes
+// down on the task's tray button and follows `aim` (wiggling a little, as
+// a held hand does, so the scene sees moves) until `reached` holds or
+// `hold` seconds pass; then it lifts, and the next try waits `settle`
+// polls. With a menu item, a menu tray that has popped in is answered
+// with it. Done once the task shows done.
+AutoPlayStep holdToolOn(std::string what, double timeout, int task, AimAt aim, std::function<bool(AutoPlay&)> reached,
+                        double hold, int settle, std::string menuItem = "")
+{
+    return {std::move(what), timeout, [task, aim, reached, hold, settle, menuItem](AutoPlay& p) {
+                AutoPlayMemory& m = p.memory();
+                if (m.phase == 0) {
+                    if (taskDone(p, task)) return true;
+                    if (settling(m)) return false;
+                    if (const json* border = firstNamed(p, "menu tray", true); border && !menuItem.empty()) {
+                        if (fullSize(*border)) tapMenuChoice(p, *border, menuItem);
+                        m.stillPolls = settle;
+                        return false;
+                    }
+                    double x, y;
+                    if (!trayButtonCentre(p, task, x, y)) return false;
+                    p.fingerDown(x, y);
+                    p.enterPhase(1);
+                    m.lastBox.clear();   // what `aim` notes of this try
+                    return false;
+                }
+                if (reached(p) || p.stepSeconds() - m.phaseStart > hold) {
+                    p.fingerUp();
+                    p.enterPhase(0);
+                    m.stillPolls = settle;
+                    return false;
+                }
+                double x, y;
+                if (!aim(p, x, y)) return false;
+                ++m.count;
+                moveToward(p, p.finger(), x + (m.count % 2 ? 3 : -3), y);
+                return false;
+            }};
+}
+
+// The finger on a slot's picture (its centre as drawn now).
+AimAt onSlot(std::string slot)
+{
+    return [slot](AutoPlay& p, double& x, double& y) { return slotCentre(p, slot, x, y); };
+}
+
+std::function<bool(AutoPlay&)> taskShowsDone(int task)
+{
+    return [task](AutoPlay& p) { return taskDone(p, task); };
+}
+
+std::function<bool(AutoPlay&)> menuTrayShown()
+{
+    return [](AutoPlay& p) { return firstNamed(p, "menu tray", true) != nullptr; };
+}
+
+// A tools-layer node that is shown with its centre on the screen.
+const json* toolInSight(const AutoPlay& play, long long tag)
+{
+    const json* node = toolOf(play, static_cast<int>(tag));
+    return node && node->value("shown", false) && onScreen(*node) ? node : nullptr;
+}
+
+std::vector<AutoPlayStep> robotPlayer(int stop)
+{
+    const std::string scene = stopScene(stop);
+    constexpr int kSponge = 1, kBattery = 2, kCog = 3, kHammer = 4, kWrench = 5;
+    constexpr long long kMudTag = 1, kDentTag = 5465, kMendedArmTag = 211, kBrokenArmTag = 212, kArmTrayTag = 897855;
+    std::vector<AutoPlayStep> steps;
+    steps.push_back(dismissDiagnosis(scene));
+    steps.push_back(waitForTray());
+    steps.push_back(rubAway("wipe the mud", 60, kSponge, {kMudTag}, 8, 4, 12));
+    // The new battery waits on the old one's place until it may go in.
+    steps.push_back(holdToolOn("fit the battery", 40, kBattery, onSlot("Battery"), taskShowsDone(kBattery), 6, 70));
+    // The cog's seat is empty: the hint's arrow shows where it goes.
+    steps.push_back(holdToolOn(
+        "replace the cog", 40, kCog,
+        [](AutoPlay& p, double& x, double& y) {
+            const json* arrow = firstNamed(p, "arrow", false);
+            if (!arrow || !arrow->value("visible", false)) return false;
+            centreOf(*arrow, x, y);
+            return true;
+        },
+        menuTrayShown(), 4, 15, "MenuItems/kw_robot_menu_cog_size_1.png"));
+    // The hammer's head (the top of its far edge) onto each dent in turn.
+    steps.push_back(holdToolOn(
+        "strike the dents", 90, kHammer,
+        [](AutoPlay& p, double& x, double& y) {
+            const json* dent = shownInjury(p, {kDentTag});
+            if (!dent) return false;
+            double tx, ty;
+            centreOf(*dent, tx, ty);
+            p.memory().lastBox = std::to_string(dent->value("id", 0LL));
+            fingerForToolPoint(p, p.finger(), kHammer, 1.0, 0.95, tx, ty, x, y);
+            return true;
+        },
+        [](AutoPlay& p) {
+            const json* dent = shownInjury(p, {kDentTag});
+            const std::string& aimed = p.memory().lastBox;
+            return !aimed.empty() && (!dent || std::to_string(dent->value("id", 0LL)) != aimed);
+        },
+        4, 40));
+    // The arm: the wrench onto its joint until the broken arm is in hand,
+    // that arm onto the tray sliding in, then the mended one from the tray
+    // back onto the joint (its place remembered: the slot is empty meanwhile).
+    steps.push_back({"swap the arm", 60, [](AutoPlay& p) {
+                         AutoPlayMemory& m = p.memory();
+                         const double inPhase = p.stepSeconds() - m.phaseStart;
+                         const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
+                         auto onTray = [&](double& x, double& y) {
+                             const json* tray = toolOf(p, kArmTrayTag);
+                             if (!tray) return false;
+                             centreOf(*tray, x, y);
+                             x = std::min(x, static_cast<double>(visible.width) - 1);
+                             return true;
+                         };
+                         double x, y;
+                         switch (m.phase) {
+                         case 0:
+                             if (taskDone(p, kWrench)) return true;
+                             if (settling(m)) return false;
+                             if (!slotCentre(p, "Left arm", m.x, m.y) || !trayButtonCentre(p, kWrench, x, y)) return false;
+                             p.fingerDown(x, y);
+                             p.enterPhase(1);
+                             return false;
+                         case 1:
+                             if (toolInSight(p, kBrokenArmTag)) {
+                                 p.enterPhase(2);
+                             } else if (inPhase > 4) {
+                                 p.fingerUp();
+                                 p.enterPhase(0);
+                                 m.stillPolls = 20;
+                             } else {
+                                 moveToward(p, p.finger(), m.x + (++m.count % 2 ? 3 : -3), m.y);
+                             }
+                             return false;
+                         case 2:
+                             if (!toolInSight(p, kBrokenArmTag) || inPhase > 5) {
+                                 p.fingerUp();
+                                 p.enterPhase(3);
+                                 return false;
+                             }
+                             if (onTray(x, y)) moveToward(p, p.finger(), x, y);
+                             return false;
+                         case 3: {
+                             // The tray comes back with the mended arm and stands.
+                             const json* tray = toolOf(p, kArmTrayTag);
+                             if (!tray || tray->value("picture", "") != "Tools/kw_work_tray_robot_fixed.png" ||
+                                 !stillAndEnabled(p, *tray) || !onTray(x, y))
+                                 return false;
+                             p.fingerDown(x, y);
+                             p.enterPhase(4);
+                             return false;
+                         }
+                         default:
+                             if (taskDone(p, kWrench)) {
+                                 p.fingerUp();
+                                 return true;
+                             }
+                             if (inPhase > 5 || (inPhase > 0.5 && !toolInSight(p, kMendedArmTag))) {
+                                 p.fingerUp();
+                                 p.enterPhase(3);
+                                 return false;
+                             }
+                             moveToward(p, p.finger(), m.x + (++m.count % 2 ? 3 : -3), m.y);
+                             return false;
+                         }
+                     }});
+    closeAndGoOn(steps, scene);
+    return steps;
+}
+
+std::vector<AutoPlayStep> fireEnginePlayer(int stop)
+{
+    const std::string scene = stopScene(stop);
+    constexpr int kSponge = 1, kSiren = 2, kBackLight = 3, kHeadlights = 4, kPump = 5;
+    constexpr long long kMudTag = 1, kPumpUnitTag = 781;
+    std::vector<AutoPlayStep> steps;
+    steps.push_back(dismissDiagnosis(scene));
+    steps.push_back(waitForTray());
+    steps.push_back(rubAway("wipe the mud", 60, kSponge, {kMudTag}, 6, 3, 12));
+    steps.push_back(holdToolOn("fit the siren", 30, kSiren, onSlot("Siren"), taskShowsDone(kSiren), 3, 50));
+    steps.push_back(holdToolOn("choose a back light", 30, kBackLight, onSlot("Back light"), menuTrayShown(), 3, 15,
+                               "MenuItems/kw_ambulance_tray_backlight_btn_1.png"));
+    steps.push_back(holdToolOn("fit the headlights", 30, kHeadlights, onSlot("Front light right"),
+                               taskShowsDone(kHeadlights), 3, 50));
+    // The tyres: the tube's tip (its top right corner) onto a flat one until
+    // the pump rises, three taps on the pump once it stands; the tube stays
+    // in hand for the other tyre and is put back at the end.
+    steps.push_back({"pump the tyres", 90, [](AutoPlay& p) {
+                         AutoPlayMemory& m = p.memory();
+                         const double inPhase = p.stepSeconds() - m.phaseStart;
+                         const json* unit = toolOf(p, kPumpUnitTag);
+                         const std::string unitBox = unit ? unit->value("box", json::object()).dump() : "";
+                         const json* tube = toolOf(p, kPump);
+                         const bool tubeInHand = tube && tube->value("shown", false) && onScreen(*tube) &&
+                                                 tube->value("scale", json::array({0, 0}))[0].get<double>() > 0.5;
+                         std::string flat;
+                         for (const char* wheel : {"Front wheel", "Back wheel"})
+                             if (flat.empty() && slotShows(p, wheel) != std::string("Body parts/") + wheel) flat = wheel;
+                         double x, y;
+                         switch (m.phase) {
+                         case 0:
+                             if (settling(m)) return false;
+                             if (flat.empty()) {
+                                 if (taskDone(p, kPump)) return true;
+                                 // The tube left in hand goes back: a finger on it, lifted.
+                                 if (tubeInHand) {
+                                     p.tap(*tube);
+                                     m.stillPolls = 20;
+                                 }
+                                 return false;
+                             }
+                             if (!unit) return false;
+                             if (tubeInHand) centreOf(*tube, x, y);
+                             else if (!trayButtonCentre(p, kPump, x, y)) return false;
+                             p.fingerDown(x, y);
+                             m.lastBox = unitBox;
+                             p.enterPhase(1);
+                             return false;
+                         case 1: {
+                             if (unitBox != m.lastBox) {   // the pump rises
+                                 p.fingerUp();
+                                 p.enterPhase(2);
+                                 m.choice = flat == "Front wheel" ? 0 : 1;
+                                 return false;
+                             }
+                             if (inPhase > 4) {
+                                 p.fingerUp();
+                                 p.enterPhase(0);
+                                 m.stillPolls = 20;
+                                 return false;
+                             }
+                             double tx, ty;
+                             if (!slotCentre(p, flat, tx, ty)) return false;
+                             fingerForToolPoint(p, p.finger(), kPump, 1.0, 1.0, tx, ty, x, y);
+                             moveToward(p, p.finger(), x + (++m.count % 2 ? 2 : -2), y);
+                             return false;
+                         }
+                         default: {
+                             // Taps once the pump has risen and its handle stands, each after
+                             // the last has pumped; the tyre full, the pump goes down again.
+                             const char* wheel = m.choice == 0 ? "Front wheel" : "Back wheel";
+                             if (slotShows(p, wheel) == std::string("Body parts/") + wheel || inPhase > 12) {
+                                 p.enterPhase(0);
+                                 m.stillPolls = 40;
+                                 return false;
+                             }
+                             if (inPhase < 1.2 || !unit) return false;
+                             if (settling(m)) return false;
+                             p.tap(*unit);
+                             m.stillPolls = 12;
+                             return false;
+                         }
+                         }
+                     }});
     steps.push_back(tapPicture("tap the next button", scene, "Buttons/kw_btn_next.png", 10,
                                [](AutoPlay&, const json& next) {
                                    return next.value("scale", json::array({0, 0}))[0].get<double>() >= 0.95;

@@ -56,11 +56,14 @@ ChoiceMenuTray::ChoiceMenuTray(TreatmentScene& scene, ChoiceMenuSpec setup) : Tr
         MenuItem* item = PLUtil::createMenuItemWithImage(numbered(_spec.itemFormat, i),
                                                          [this](Ref* sender) { choose(dynamic_cast<MenuItem*>(sender)); });
         if (!item) continue;
-        const int column = (i - 1) % kColumns + 1;
-        item->setPosition(Vec2(size.width * 0.2f * static_cast<float>(column), size.height * 0.875f - rowOffset));
+        const int columns = _spec.columns > 0 ? _spec.columns : kColumns;
+        const int column = (i - 1) % columns + 1;
+        const Size itemSize = item->getContentSize();
+        item->setPosition(Vec2(size.width * _spec.columnStep * static_cast<float>(column) - itemSize.width * _spec.columnShift,
+                               size.height * _spec.top - rowOffset));
         item->setScale(_spec.itemScale);
         item->setTag(i);
-        if (column == kColumns) rowOffset += std::floor(item->getContentSize().height);
+        if (column == columns) rowOffset += std::floor(_spec.rowStep * itemSize.height);
         items.push_back(item);
         _items.emplace_back(item);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // A menu tray of choices (patches and the like): a border at the centre
-// holding `count` items in rows of four, opened when the level's tool
-// reaches an injury and closed only through a choice.
+// holding `count` items in rows (of four unless a level asks for other
+// columns), opened when the level's tool reaches an injury and closed
+// only through a choice.
 //
 // open(target): the items take touches again, the border grows (0.6 s
 // elastic), the scene dims and enters the tray's mode. A choice plays its
@@ -35,6 +36,15 @@ struct ChoiceMenuSpec {
     int count = 20;
     float itemScale = 0.8f;
     float choiceScale = 1;
+    // Rows of `columns`: column c (1 to columns) at x = border width x
+    // columnStep x c - item width x columnShift; the first row at y =
+    // border height x top, each next one lower by rowStep x the item
+    // height (whole points).
+    int columns = 4;
+    float columnStep = 0.2f;
+    float columnShift = 0;
+    float top = 0.875f;
+    float rowStep = 1;
     int mode = TreatmentScene::kModePatchMenu;
     std::string chosenSound = "kw_patch_on.mp3";
     // In place of addNewPatch: called with the chosen item's number.

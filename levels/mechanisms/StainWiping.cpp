@@ -61,8 +61,11 @@ void StainWiping::setSpeeds(const Vec2* finger)
 {
     for (std::size_t i = 0; i < _stains.size(); ++i) {
         Node* stain = _stains[i].get();
-        const bool near = finger && stain->isVisible() &&
-                          finger->distance(TreatmentScene::worldPositionOf(stain)) < _spec.reach;
+        bool near = finger && stain->isVisible();
+        if (near && _spec.overStain)
+            near = stain->getParent() && stain->getBoundingBox().containsPoint(stain->getParent()->convertToNodeSpace(*finger));
+        else if (near)
+            near = finger->distance(TreatmentScene::worldPositionOf(stain)) < _spec.reach;
         _fades[i]->setSpeed(near ? _spec.wipeSpeed : 0);
     }
 }

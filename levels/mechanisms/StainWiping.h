@@ -5,7 +5,8 @@
 // move plays the tool's loop, puts the level's emitter (foam) at the
 // tool's centre, sets the progress bar to how much of the stains has gone,
 // and gives each stain speed 0.7 while the finger is within 180 of it and
-// it is still visible, else 0. A stain wiped for 3 s and left stays about
+// it is still visible (or, with overStain, while the finger is over the
+// stain), else 0. A stain wiped for 3 s and left stays about
 // half faded. When no stain is visible the task completes (the bar jumps
 // and hides, the hint hides). Lifting the finger stops the loop and the
 // emitter, freezes the stains and hides the bar; the task completes then
@@ -29,6 +30,9 @@ struct WipingSpec {
     std::string loopSound = "kw_sponge_loop.wav";
     std::string instruction;
     float reach = 180;
+    // Near means the finger over the stain's box (in the stain's parent's
+    // space) rather than within `reach` of its position.
+    bool overStain = false;
     float fadeTime = 4.5f;
     float wipeSpeed = 0.7f;
     // The emitter sits at the finger rather than at the tool's centre.

@@ -15,7 +15,7 @@ using testsupport::runToytown;
 namespace {
 
 // Stops whose treatment is played to the end: every task of the tray shows its star.
-constexpr int kTreatedStops = 3;
+constexpr int kTreatedStops = 6;
 
 void expectEveryStop(const std::string& out)
 {
@@ -58,7 +58,7 @@ TEST(AutoplayTest, AStepNotDoneInItsTimeNamesTheStopAndTheStep)
         std::vector<std::string> failure;   // in this order on the failure line
     } cases[] = {
         // The run ends before the player does (with this seed the teddy takes
-        // about 70 s, the rag doll until about 118 s, the eight stops about 210 s).
+        // about 70 s, the rag doll until about 118 s, the eight stops about 390 s).
         {"--seed 3 --seconds 85",
          {"autoplay: stop 1 (Level1) done", "\nautoplay: failed at stop ", " (Level", "), step \"",
           "\": the run ended (--seconds) first\n"}},

@@ -27,7 +27,9 @@
 #include "tests/support/CandyTeddyPlayer.h"
 #include "tests/support/DinoPlayer.h"
 #include "tests/support/DollyPlayer.h"
+#include "tests/support/FireEnginePlayer.h"
 #include "tests/support/GameTestHelpers.h"
+#include "tests/support/RobotPlayer.h"
 #include "tests/support/TeddyPlayer.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +116,7 @@ protected:
         h().advance(0.5);
     }
 
-    // Leaves the running level as finished: a built patient (stops 1 to 3)
+    // Leaves the running level as finished: a built patient (stops 1 to 6)
     // is treated by touches to its next button; the stand-ins have theirs.
     void finishLevel(int level)
     {
@@ -130,8 +132,16 @@ protected:
             ASSERT_TRUE(testsupport::dino::playToTheEnd(h()));
             return;
         }
+        if (level == 4) {
+            ASSERT_TRUE(testsupport::robot::playToTheEnd(h()));
+            return;
+        }
         if (level == 5) {
             ASSERT_TRUE(testsupport::candy::playToTheEnd(h()));
+            return;
+        }
+        if (level == 6) {
+            ASSERT_TRUE(testsupport::fireengine::playToTheEnd(h()));
             return;
         }
         tapTag(PlaceholderLevel::kNextButtonTag);
@@ -212,7 +222,7 @@ TEST_F(GameFlowTest, FinishedLevelsDriveOnByThemselvesAndTapsWaitForTheDrive)
     // Each next button: the map shows the next preview and drives there.
     const int stops[] = {0, 2, 6, 10, 12, 16, 20, 24};
     for (int level = 1; level <= 7; ++level) {
-        if (level > 3 && level != 5) {
+        if (level == 7) {
             auto* title = dynamic_cast<Label*>(h().findByTag(PlaceholderLevel::kTitleLabelTag));
             ASSERT_NE(title, nullptr) << level;
             EXPECT_EQ(title->getString(), PlaceholderLevel::titleOf(level));

@@ -26,7 +26,7 @@ class Level23ScreenshotTest : public LevelScreenshotTest {
 protected:
     void enterStop(int stop)
     {
-        ASSERT_TRUE(enterStopFromTheMap(h(), stop));
+        ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), stop));
         ASSERT_TRUE(dismissDiagnosis(h(), 3));
     }
 };

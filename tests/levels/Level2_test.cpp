@@ -38,7 +38,7 @@ class Level2Test : public LevelTest {
 protected:
     static UserDefault* store() { return UserDefault::getInstance(); }
 
-    void enterFromTheMap() { ASSERT_TRUE(enterStopFromTheMap(h(), 2)); }
+    void enterFromTheMap() { ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), 2)); }
     void enterAndDismiss()
     {
         enterFromTheMap();

@@ -42,7 +42,7 @@ class Level3Test : public LevelTest {
 protected:
     static UserDefault* store() { return UserDefault::getInstance(); }
 
-    void enterFromTheMap() { ASSERT_TRUE(enterStopFromTheMap(h(), 3)); }
+    void enterFromTheMap() { ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), 3)); }
     void enterAndDismiss()
     {
         enterFromTheMap();

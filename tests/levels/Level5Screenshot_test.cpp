@@ -26,7 +26,7 @@ class Level5ScreenshotTest : public LevelScreenshotTest {};
 
 TEST_P(Level5ScreenshotTest, TheCandyTeddysMomentsShowTheirPiecesOnTheScreen)
 {
-    ASSERT_TRUE(enterStopFromTheMap(h(), 5));
+    ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), 5));
     ASSERT_TRUE(dismissDiagnosis(h(), 3));
     h().advance(0.3);
     letItSettle(h());

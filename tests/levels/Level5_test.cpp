@@ -40,7 +40,7 @@ class Level5Test : public LevelTest {
 protected:
     static UserDefault* store() { return UserDefault::getInstance(); }
 
-    void enterFromTheMap() { ASSERT_TRUE(enterStopFromTheMap(h(), 5)); }
+    void enterFromTheMap() { ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), 5)); }
     void enterAndDismiss()
     {
         enterFromTheMap();

@@ -5,6 +5,9 @@
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Scene.h"
 #include "engine/nodes/SpriteFrameCache.h"
+#include "engine/storage/UserDefault.h"
+#include "scenes/ChooseScene.h"
+#include "tests/support/TreeQuery.h"
 #include "tests/support/GameServices.h"
 
 using namespace engine;
@@ -53,6 +56,21 @@ bool LevelTest::waitForScene(const std::string& name, double limit)
         h().frame();
     }
     return runningSceneName() == name;
+}
+
+bool LevelTest::enterStopFromTheMap(int stop, int ambulancePosition)
+{
+    UserDefault* store = UserDefault::getInstance();
+    store->setBoolForKey("introSequenceDone", true);
+    store->setIntegerForKey("Progression", stop);
+    store->setIntegerForKey("AmbulancePosition", ambulancePosition);
+    if (!Director::getInstance()->getRunningScene()) h().runScene(ChooseScene::scene());
+    else Director::getInstance()->replaceScene(ChooseScene::scene());
+    h().advance(0.6);
+    tapNode(h(), byPicture("kw_map_btn_" + std::to_string(stop) + ".png"));
+    const bool entered = waitForScene("Level" + std::to_string(stop), 4);
+    h().advance(0.1);
+    return entered;
 }
 
 } // namespace testsupport

@@ -26,6 +26,10 @@ protected:
     // false after `limit`.
     bool waitForScene(const std::string& name, double limit);
     std::string runningSceneName() const;
+    // The map on a visit after its introduction, with "Progression" at the
+    // stop and the ambulance standing there, then the stop's button: true
+    // once its level runs.
+    bool enterStopFromTheMap(int stop, int ambulancePosition);
 };
 
 } // namespace testsupport

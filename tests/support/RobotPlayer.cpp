@@ -1,0 +1,251 @@
+#include "tests/support/RobotPlayer.h"
+
+#include "engine/director/Director.h"
+#include "engine/nodes/Node.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/skeleton/RegionAttachment.h"
+#include "engine/skeleton/Skeleton.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/skeleton/Slot.h"
+#include "tests/support/EngineHarness.h"
+#include "tests/support/TeddyPlayer.h"
+#include "tests/support/TreatmentPlayer.h"
+#include "tests/support/TreeQuery.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace engine;
+
+namespace testsupport::robot {
+
+using namespace treatment;
+
+namespace {
+
+constexpr double kFrame = EngineHarness::kFrame;
+
+SkeletonAnimation* skeleton() { return dynamic_cast<SkeletonAnimation*>(patient()); }
+
+float screenWidth() { return Director::getInstance()->getVisibleSize().width; }
+
+// Finger 0 from wherever it is to `target()` (which may move) over `seconds`,
+// then on it until `done()` or `settle` seconds; the finger stays down.
+template <class Target, class Done>
+bool chase(EngineHarness& h, Vec2 from, Target target, double seconds, double settle, Done done)
+{
+    const long steps = std::max(1L, std::lround(seconds / kFrame));
+    for (long i = 1; i <= steps && !done(); ++i) {
+        h.touchMove(0, from + (target() - from) * (static_cast<float>(i) / static_cast<float>(steps)));
+        h.frame();
+    }
+    for (double t = 0; t < settle && !done(); t += kFrame) {
+        h.touchMove(0, target());
+        h.frame();
+    }
+    return done();
+}
+
+void lift(EngineHarness& h, Vec2 at)
+{
+    h.touchUp(0, at);
+    h.frame();
+}
+
+bool moving(const Node* node) { return node && node->getNumberOfRunningActions() > 0; }
+
+} // namespace
+
+Vec2 slotCentre(const std::string& slotName, const std::string& attachment)
+{
+    SkeletonAnimation* s = skeleton();
+    const Slot* slot = s ? s->findSlot(slotName) : nullptr;
+    if (!slot) return Vec2();
+    const RegionAttachment* region = attachment.empty() ? slot->getAttachment() : s->getAttachment(slotName, attachment);
+    if (!region) return Vec2();
+    const auto corners = region->computeWorldVertices(s->getSkeleton().getX(), s->getSkeleton().getY(), slot->getBone());
+    return s->convertToWorldSpace((corners[0] + corners[2]) * 0.5f);
+}
+
+std::string slotShows(const std::string& slotName)
+{
+    SkeletonAnimation* s = skeleton();
+    const Slot* slot = s ? s->findSlot(slotName) : nullptr;
+    return slot && slot->getAttachment() ? slot->getAttachment()->getName() : std::string();
+}
+
+Vec2 fingerForHammerHead(Vec2 target)
+{
+    const Node* hammer = tool(kHammer);
+    if (!hammer) return target;
+    const Size s = hammer->getContentSize();
+    const Vec2 head = hammer->convertToWorldSpace(Vec2(s.width, 0.95f * s.height));
+    return target - (head - worldPosition(hammer));
+}
+
+Node* armTray() { return tool(kArmTrayTag); }
+
+bool trayShows(const char* picture)
+{
+    Node* tray = armTray();
+    return tray && byPicture(picture, tray->getParent()) == tray;
+}
+
+void letTheRobotSettle(EngineHarness& h) { h.advance(3.2); }
+
+bool wipeMud(EngineHarness& h)
+{
+    auto mud = injuries(kMudTag);
+    if (mud.empty()) return taskDone(kSponge);
+    Node* stain = mud.front();
+    carryTool(h, kSponge, worldCentre(stain), 0.4);
+    for (int i = 0; i < 12 * 60 && !taskDone(kSponge); ++i) {
+        h.touchMove(0, worldCentre(stain) + Vec2(i % 2 ? 8.0f : -8.0f, i % 3 ? 4.0f : -4.0f));
+        h.frame();
+    }
+    lift(h, worldCentre(stain));
+    h.advance(0.5);
+    return taskDone(kSponge);
+}
+
+bool fitBattery(EngineHarness& h)
+{
+    Node* battery = tool(kBattery);
+    pressTrayButton(h, kBattery);
+    const Vec2 from = worldCentre(trayButton(kBattery));
+    // Held on its place until it may go in (3 s after the pick).
+    int wiggle = 0;
+    chase(h, from, [&] { return slotCentre("Battery") + Vec2((++wiggle % 2) ? 3.0f : -3.0f, 0); }, 0.4, 4.0,
+          [&] { return moving(battery); });   // it flies into its place
+    lift(h, slotCentre("Battery"));
+    h.advance(1.0);
+    return taskDone(kBattery);
+}
+
+bool replaceCog(EngineHarness& h, int choice)
+{
+    Node* border = byName("menu tray");
+    pressTrayButton(h, kCog);
+    chase(h, worldCentre(trayButton(kCog)), [] { return slotCentre("1", "Body parts/Cog"); }, 0.4, 0.5,
+          [&] { return border && border->isVisible(); });
+    lift(h, slotCentre("1", "Body parts/Cog"));
+    h.advance(0.7);   // the tray grows
+    Node* menu = border ? border->getChildByTag(54564) : nullptr;
+    Node* item = menu ? menu->getChildByTag(choice) : nullptr;
+    if (!item) return false;
+    tapNode(h, item);
+    h.advance(0.6);
+    return taskDone(kCog);
+}
+
+bool strikeDents(EngineHarness& h)
+{
+    for (int guard = 0; guard < 8; ++guard) {
+        auto dents = injuries(kDentTag);
+        if (dents.empty()) break;
+        Node* dent = dents.front();
+        pressTrayButton(h, kHammer);
+        chase(h, worldCentre(trayButton(kHammer)), [&] { return fingerForHammerHead(worldPosition(dent)); }, 0.4, 0.5,
+              [&] { return dent->getTag() != kDentTag; });
+        lift(h, worldPosition(dent));
+        h.advance(1.4);   // two swings, then the hammer flies back
+        if (dent->getTag() == kDentTag) return false;
+    }
+    h.advance(0.2);
+    return taskDone(kHammer);
+}
+
+bool unscrewArm(EngineHarness& h)
+{
+    Node* broken = tool(kBrokenArmTag);
+    if (isShown(broken)) return true;
+    pressTrayButton(h, kWrench);
+    chase(h, worldCentre(trayButton(kWrench)), [] { return slotCentre("Left arm", "Body parts/Left arm damaged"); }, 0.4,
+          0.5, [&] { return isShown(broken); });
+    lift(h, worldPosition(broken));
+    return isShown(broken);
+}
+
+bool dropBrokenArm(EngineHarness& h, Timing when)
+{
+    Node* broken = tool(kBrokenArmTag);
+    Node* tray = armTray();
+    if (!isShown(broken) || !tray) return false;
+    const float edge = screenWidth() - 1;
+    if (when == Timing::OnceTheTrayStands) waitUntil(h, [&] { return !moving(tray); }, 2);
+    else waitUntil(h, [&] { return worldPosition(tray).x < edge + 20; }, 2);
+    // The finger stays on the screen, however far out the tray still is.
+    auto onTray = [&] {
+        const Vec2 at = worldPosition(tray);
+        return Vec2(std::min(at.x, edge), at.y);
+    };
+    const Vec2 from = worldPosition(broken);
+    h.touchDown(0, from);
+    h.frame();
+    chase(h, from, onTray, when == Timing::OnceTheTrayStands ? 0.4 : 0.1, 1.0, [&] { return !isShown(broken); });
+    lift(h, onTray());
+    return !isShown(broken);
+}
+
+bool fitMendedArm(EngineHarness& h, Timing when)
+{
+    Node* mended = tool(kMendedArmTag);
+    Node* tray = armTray();
+    if (!mended || !tray) return false;
+    const float edge = screenWidth() - 1;
+    if (!isShown(mended)) {
+        if (!waitUntil(h, [] { return trayShows(kTrayMended); }, 3)) return false;
+        if (when == Timing::OnceTheTrayStands) waitUntil(h, [&] { return !moving(tray); }, 2);
+        else waitUntil(h, [&] { return worldPosition(tray).x < edge + 40; }, 2);
+        const Vec2 at = worldPosition(tray);
+        h.touchDown(0, Vec2(std::min(at.x, edge), at.y));
+        h.frame();
+        if (!isShown(mended)) {
+            lift(h, Vec2(std::min(at.x, edge), at.y));
+            return false;
+        }
+    } else {
+        h.touchDown(0, worldPosition(mended));
+        h.frame();
+    }
+    chase(h, worldPosition(mended), [] { return slotCentre("Left arm", "Body parts/Left arm"); }, 0.4, 0.5,
+          [&] { return !isShown(mended); });
+    lift(h, slotCentre("Left arm", "Body parts/Left arm"));
+    return taskDone(kWrench);
+}
+
+bool swapArm(EngineHarness& h)
+{
+    if (taskDone(kWrench)) return true;
+    Node* broken = tool(kBrokenArmTag);
+    Node* mended = tool(kMendedArmTag);
+    const bool started = isShown(broken) || isShown(mended) || !trayShows(kTrayEmpty) ||
+                         worldPosition(armTray()).x < screenWidth();
+    if (!started && !unscrewArm(h)) return false;
+    if (isShown(broken) && !dropBrokenArm(h)) return false;
+    h.advance(0.1);
+    return fitMendedArm(h);
+}
+
+bool treatAll(EngineHarness& h)
+{
+    bool ok = wipeMud(h);
+    letTheRobotSettle(h);
+    ok = fitBattery(h) && ok;
+    letTheRobotSettle(h);
+    ok = replaceCog(h) && ok;
+    letTheRobotSettle(h);
+    ok = strikeDents(h) && ok;
+    letTheRobotSettle(h);
+    return swapArm(h) && ok;
+}
+
+bool playToTheEnd(EngineHarness& h)
+{
+    if (!dismissDiagnosis(h)) return false;
+    h.advance(0.5);
+    const bool ok = treatAll(h);
+    return ok && teddy::closeChecklistAndGoOn(h);
+}
+
+} // namespace testsupport::robot
