@@ -19,7 +19,7 @@ namespace {
 constexpr float kTrayShownShare = 0.3f;
 }
 
-PartSwapTray::PartSwapTray(TreatmentScene& scene, PartSwapSpec spec) : TreatmentMechanism(scene), _spec(std::move(spec))
+PartSwapTray::PartSwapTray(TreatmentScene& scene, PartSwapSpec setup) : TreatmentMechanism(scene), _spec(std::move(setup))
 {
     _mended = addPart(_spec.mendedPicture, _spec.mendedTag, 1);
     _broken = addPart(_spec.brokenPicture, _spec.brokenTag, 1);

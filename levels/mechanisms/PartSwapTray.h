@@ -75,7 +75,7 @@ struct PartSwapSpec {
 
 class PartSwapTray : public TreatmentMechanism {
 public:
-    PartSwapTray(TreatmentScene& scene, PartSwapSpec spec);
+    PartSwapTray(TreatmentScene& scene, PartSwapSpec setup);
     ~PartSwapTray() override;
 
     // The part's point (skeleton space) from the slot's attachment now;
