@@ -175,7 +175,10 @@ void PLAppItem::onHttpRequestCompleted(engine::HttpClient*, engine::HttpResponse
             const std::string path = files->getWritablePath() + name;
             stored = files->writeFileAtomically(path, std::string(body.begin(), body.end()));
             // A picture decoded from an older file under this name is stale.
-            if (stored) engine::TextureCache::getInstance()->removeTextureForKey(path);
+            if (stored) {
+                engine::TextureCache::getInstance()->removeTextureForKey(path);
+                engine::trace("storage", "stored picture " + name + " " + std::to_string(body.size()) + " bytes");
+            }
             if (!stored) engine::log("PLAppItem: could not store the picture %s", name.c_str());
         }
     } else if (response && !response->isSucceed()) {

@@ -484,6 +484,8 @@ void PLCollect::handleDocumentResponse(HttpResponse* response, bool stealth)
             files->removeFile(tmpPath);
             return;
         }
+        trace("storage", std::string("stored ") + finalName + " timestamp " +
+                             std::to_string(*PLConfigReader::timestampOf(doc)));
         if (stealth) parseXmlConfig(true);
         else gotUpdatedConfig();
     } else {
@@ -539,7 +541,10 @@ bool PLCollect::replaceRemoteConfigWithStealthConfig()
         std::printf("Unable to open output file!\n");
         return false;
     }
+    trace("storage", std::string("stored ") + kRemoteConfig + " timestamp " +
+                         std::to_string(*PLConfigReader::timestampOf(doc)) + " from the stealth copy");
     files->removeFile(writablePath(kStealthConfig));
+    trace("storage", std::string("removed ") + kStealthConfig);
     log("successfully swapped plcollectv2_remote_stealth.xml for plcollectv2_remote.xml");
     return true;
 }

@@ -4,6 +4,8 @@
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/Plist.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include <sys/stat.h>
@@ -79,6 +81,7 @@ void UserDefault::load()
         return;
     }
     _values = std::move(root.asValueMap());
+    if (isTraceEnabled()) _saved = _values;
 }
 
 void UserDefault::moveDamagedFileAside(const std::string& why)
@@ -156,9 +159,48 @@ void UserDefault::removeKey(const std::string& key)
     if (_values.erase(key) != 0) _dirty = true;
 }
 
+std::string UserDefault::traceText(const Value& value)
+{
+    switch (value.getType()) {
+    case Value::Type::Bool: return value.asBool() ? "true" : "false";
+    case Value::Type::Integer: return std::to_string(value.asInt());
+    case Value::Type::Double: {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", value.asDouble());
+        return text;
+    }
+    case Value::Type::String: {
+        const std::string text = value.asString();
+        std::uint32_t hash = 2166136261u;   // FNV-1a
+        for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+        char out[32];
+        std::snprintf(out, sizeof out, "#%zu:%08x", text.size(), static_cast<unsigned>(hash));
+        return out;
+    }
+    default: return "?";
+    }
+}
+
+std::string UserDefault::changesSinceSaved() const
+{
+    std::string text;
+    for (const auto& [key, value] : _values) {
+        auto old = _saved.find(key);
+        if (old != _saved.end() && old->second.getType() == value.getType() &&
+            traceText(old->second) == traceText(value))
+            continue;
+        text += " " + key + "=" + traceText(value);
+    }
+    for (const auto& entry : _saved)
+        if (_values.count(entry.first) == 0) text += " -" + entry.first;
+    return text;
+}
+
 bool UserDefault::flush()
 {
     if (!_dirty) return true;
+    const bool tracing = isTraceEnabled();
+    if (tracing) trace("storage", std::string("saving ") + kFileName + changesSinceSaved());
     FileUtils* files = FileUtils::getInstance();
     const std::string contents = writePlist(Value(_values));
     bool saved = files->writeFileAtomically(_filePath, contents);
@@ -173,6 +215,10 @@ bool UserDefault::flush()
         return false;
     }
     _dirty = false;
+    if (tracing) {
+        _saved = _values;
+        trace("storage", std::string("saved ") + kFileName);
+    }
     return true;
 }
 

@@ -15,6 +15,11 @@
 // tear the file (each write goes through a temporary of its own); the last
 // flush wins.
 //
+// Under --trace each flush prints "saving UserDefault.plist" with every
+// value changed since the last save (key=value; "-key" for a removed one;
+// text only as its length and a hash, so nothing stored shows in the clear)
+// before it writes, and "saved UserDefault.plist" once the file holds them.
+//
 // Main thread only.
 
 #include "engine/base/Value.h"
@@ -55,6 +60,9 @@ public:
     const std::string& getFilePath() const { return _filePath; }
     // Every stored value (after a reload, as the file gave them).
     const ValueMap& values() const { return _values; }
+    // How the trace shows a stored value: true/false, the number, or text
+    // as "#<length>:<hash>".
+    static std::string traceText(const Value& value);
 
     UserDefault();
     ~UserDefault();
@@ -66,8 +74,12 @@ private:
     // The scalar stored under key, or null when missing or a container.
     const Value* scalarFor(const std::string& key) const;
 
+    // The changes since the last save, for the trace.
+    std::string changesSinceSaved() const;
+
     std::string _filePath;
     ValueMap _values;
+    ValueMap _saved;   // what the file holds, kept only while tracing
     bool _dirty = false;
 };
 

@@ -18,7 +18,10 @@
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/Keyboard.h"
+#include "app/PLEvents.h"
+#include "engine/events/NotificationCenter.h"
 #include "promotion/PLCollect.h"
+#include "promotion/PLPushNotification.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +62,19 @@ bool isTouch(InputEvent::Kind kind)
 {
     return kind == InputEvent::Kind::Tap || kind == InputEvent::Kind::Drag || kind == InputEvent::Kind::TwoFingerSwipe;
 }
+}
+
+// What the platform's push receiver does when a push names a promoted app
+// while the game runs: the push's data into the stored settings, then the
+// event the promotion system answers.
+static void receivePush(const std::string& localAppId)
+{
+    PLPushNotification* push = PLPushNotification::sharedInstance();
+    push->resetPushSettings();
+    push->setLocalAppId(localAppId);
+    push->setPushType(PLPushNotification::kActiveType);
+    push->saveToDefaults();
+    engine::NotificationCenter::getInstance()->postNotification(PLEvents::kPushNotification);
 }
 
 HostSession::HostSession(HostOptions options) : _options(std::move(options)) {}
@@ -155,6 +171,7 @@ void HostSession::runDueEvents()
         case InputEvent::Kind::Background: enterBackground(); break;
         case InputEvent::Kind::Foreground: enterForeground(); break;
         case InputEvent::Kind::Type: typeText(e.text); break;
+        case InputEvent::Kind::Push: receivePush(e.text); break;
         }
     }
 }

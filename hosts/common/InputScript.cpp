@@ -47,6 +47,7 @@ const char* verbOf(InputEvent::Kind kind)
     case InputEvent::Kind::Background: return "background";
     case InputEvent::Kind::Foreground: return "foreground";
     case InputEvent::Kind::Type: return "type";
+    case InputEvent::Kind::Push: return "push";
     }
     return "?";
 }
@@ -105,6 +106,10 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
             if (!event.text.empty() && event.text[0] == ' ') event.text.erase(0, 1);
             trimRight(event.text);
             event.kind = InputEvent::Kind::Type;
+        } else if (verb == "push") {
+            std::string rest;
+            if (!(in >> event.text) || (in >> rest)) return fail("push wants one APPID");
+            event.kind = InputEvent::Kind::Push;
         } else {
             return fail("unknown event \"" + verb + "\"");
         }

@@ -8,6 +8,8 @@
 //   T background
 //   T foreground
 //   T type TEXT
+//   T push APPID                (a push for the promoted app arrives, as the
+//                                platform's push receiver delivers one)
 // Blank lines are skipped; a '#' at the start of a line or after a space
 // or tab starts a comment that runs to the end of the line. Events are
 // sorted by time; equal times keep their order. Times and durations are
@@ -38,7 +40,7 @@ struct TwoFingerSwipe {
 };
 
 struct InputEvent {
-    enum class Kind { Tap, Drag, TwoFingerSwipe, Background, Foreground, Type };
+    enum class Kind { Tap, Drag, TwoFingerSwipe, Background, Foreground, Type, Push };
     double time = 0;
     Kind kind = Kind::Tap;
     engine::Vec2 from, to;

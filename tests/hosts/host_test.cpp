@@ -135,6 +135,8 @@ TEST(InputScriptTest, EventsParseSortByTimeAndMalformedLinesNameTheirLine)
         {"1 drag 1 2 -1e39 4 1\n", "script:1: drag: a point is off every screen"},
         {"1 swipe2down 1e300 2\n", "script:1: swipe2down: a point is off every screen"},
         {"1 tap 1 2#x\n", "script:1: tap wants X Y"},
+        {"1 push\n", "script:1: push wants one APPID"},
+        {"1 push a b\n", "script:1: push wants one APPID"},
     };
     for (auto& [text, message] : bad) {
         EXPECT_FALSE(parseInputScript(text, "script", events, error));
@@ -149,10 +151,11 @@ TEST(InputScriptTest, CommentsMayFollowAnEventAndTheTwoFingerSwipeHasOneShape)
     ASSERT_TRUE(parseInputScript("3.0 pinch 160 300          # two fingers swiped down together\n"
                                  "4.0 swipe2down 100 200\t# the same by its own name\n"
                                  "5 type a#b # the mark inside a word stays\n"
-                                 "6 tap 1 2 #\n",
+                                 "6 tap 1 2 #\n"
+                                 "7 push examplekite # a push names the app\n",
                                  "script", events, error))
         << error;
-    ASSERT_EQ(events.size(), 4u);
+    ASSERT_EQ(events.size(), 5u);
     for (int i : {0, 1}) {
         EXPECT_EQ(events[i].kind, InputEvent::Kind::TwoFingerSwipe);
         EXPECT_EQ(events[i].to, events[i].from - engine::Vec2(0, TwoFingerSwipe::kTravel));
@@ -161,6 +164,8 @@ TEST(InputScriptTest, CommentsMayFollowAnEventAndTheTwoFingerSwipeHasOneShape)
     EXPECT_EQ(events[1].from, engine::Vec2(100, 200));
     EXPECT_EQ(events[2].text, "a#b");
     EXPECT_EQ(events[3].from, engine::Vec2(1, 2));
+    EXPECT_EQ(events[4].kind, InputEvent::Kind::Push);
+    EXPECT_EQ(events[4].text, "examplekite");
     EXPECT_STREQ(verbOf(InputEvent::Kind::TwoFingerSwipe), "swipe2down");
 }
 

@@ -1,0 +1,308 @@
+// Crash safety of what the game stores: the real binary, killed with
+// SIGKILL at random moments while it writes its settings (progress through
+// the stops under --autoplay, counters, flags) and its promotion files
+// (documents fetched from a real server on 127.0.0.1, their cached
+// pictures). After every kill the folder is checked against what the
+// completed writes promised (their trace lines), and the next launch must
+// read it without calling anything damaged.
+//
+// TOYTOWN_KILLS=N sets the number of kills (30 by default);
+// TOYTOWN_KILL_SEED=N replays the kill moments of a run (the seed is
+// printed).
+
+#include "tests/crash/StoredFilesLedger.h"
+#include "tests/promotion/promotion_fixture.h"
+#include "tests/support/DriverClient.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/RunToytown.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace {
+
+using crashtest::Figures;
+using crashtest::StoredFilesLedger;
+using Server = testsupport::HttpTestServer;
+
+int environmentNumber(const char* name, int fallback)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return (*end == '\0' && value >= 0 && value <= 1'000'000) ? int(value) : fallback;
+}
+
+// A picture large enough that writing it takes a while: noise does not
+// compress.
+std::string noisePng(int side, std::mt19937& random)
+{
+    std::vector<std::uint8_t> rgba(std::size_t(side) * side * 4);
+    for (auto& byte : rgba) byte = std::uint8_t(random());
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    std::vector<std::uint8_t> out;
+    engine::Image::encodePNG(side, side, rgba.data(), out);
+    return std::string(out.begin(), out.end());
+}
+
+// Lines of the game's log that mean it found a stored file damaged.
+std::vector<std::string> damageLines(const std::string& errors)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("damaged") != std::string::npos || line.find("is not valid") != std::string::npos ||
+            line.find("does not decode") != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+// The promotion server: each round publishes newer documents whose items
+// name pictures of their own, so every launch downloads and stores again.
+class PromotionServer {
+public:
+    PromotionServer() { _server.serveFolder(_pictures.path()); }
+    bool running() const { return _server.running(); }
+    std::string base() const { return _server.url("/"); }
+
+    void publishRound(int round, std::mt19937& random)
+    {
+        const std::string tag = std::to_string(round);
+        auto apps = [&](const std::string& kind) {
+            std::vector<promotest::App> list;
+            for (int i = 0; i < 3; ++i) {
+                const std::string name = "crash_" + kind + tag + "_" + std::to_string(i) + ".png";
+                _pictures.write(name, noisePng(96 + 32 * i, random));
+                const std::string id = "example" + kind + tag + "x" + std::to_string(i);
+                list.push_back({"App " + id, id, "com.example." + id, _server.url("/" + name)});
+            }
+            return list;
+        };
+        const auto regular = apps("r");
+        const auto stealth = apps("s");
+        _server.setRoute(promotest::kAppConfig,
+                         Server::ok(promotest::documentXml(std::to_string(1000 + 2 * round),
+                                                           {{"Kill Games", "green", regular, ""}}),
+                                    "text/xml"));
+        promotest::Section stealthSection{"big_ad", "", stealth, ""};
+        _server.setRoute(promotest::kAppStealth,
+                         Server::ok(promotest::documentXml(std::to_string(1001 + 2 * round), {stealthSection}),
+                                    "text/xml"));
+    }
+
+private:
+    testsupport::TempDir _pictures;
+    Server _server;
+};
+
+// A child at the settings while the game is killed: over the driver it
+// taps play, the cog and mute (each mute tap is a flush), sends the game to
+// the background and back (a flush) and taps at random, until the game is
+// gone or `stop` is set.
+void playWithTheSettings(int port, unsigned seed, const std::atomic<bool>& stop)
+{
+    testsupport::DriverClient driver;
+    if (!driver.connect(port)) return;
+    std::mt19937 random(seed);
+    const char* const names[] = {"play", "cog", "mute", "mute", "mute"};
+    while (!stop) {
+        const unsigned action = random() % 8;
+        nlohmann::json reply;
+        if (action < 5) {
+            reply = driver.request({{"cmd", "find"}, {"name", names[action]}, {"shown", true}});
+            if (reply.is_null()) return;
+            const auto& nodes = reply.value("nodes", nlohmann::json::array());
+            if (!nodes.empty()) {
+                const auto& box = nodes.back()["box"];
+                reply = driver.request({{"cmd", "tap"},
+                                        {"x", box["x"].get<double>() + box["w"].get<double>() / 2},
+                                        {"y", box["y"].get<double>() + box["h"].get<double>() / 2}});
+            }
+        } else if (action == 5) {
+            reply = driver.request({{"cmd", "background"}});
+            if (!reply.is_null()) reply = driver.request({{"cmd", "step"}, {"seconds", 0.2}});
+            if (!reply.is_null()) reply = driver.request({{"cmd", "foreground"}});
+        } else {
+            reply = driver.request({{"cmd", "tap"}, {"x", double(random() % 640)}, {"y", double(random() % 960)}});
+        }
+        if (reply.is_null()) return;
+        if (driver.request({{"cmd", "step"}, {"seconds", 0.05 + double(random() % 40) / 100.0}}).is_null()) return;
+    }
+}
+
+struct RunOutcome {
+    bool killed = false;
+    int storageLines = 0;
+    std::string errors;
+};
+
+// One launch of the game, killed at a moment drawn from `random`. Every
+// line it printed before it died goes to the ledger.
+// With `driven`, the game runs under the driver (--driver 0 among the
+// arguments) and a child plays with its settings meanwhile.
+RunOutcome launchAndKill(const std::string& arguments, bool driven, int maxLines, StoredFilesLedger& ledger,
+                         std::mt19937& random)
+{
+    RunOutcome outcome;
+    testsupport::ToytownProcess game;
+    if (!game.start(arguments)) {
+        ADD_FAILURE() << "cannot start toytown " << arguments;
+        return outcome;
+    }
+    std::atomic<bool> stopPlaying{false};
+    std::thread child;
+    std::string line;
+    if (driven) {
+        const std::string prefix = "driver: listening on 127.0.0.1:";
+        while (game.readLine(line, 60)) {
+            ledger.takeTraceLine(line);
+            if (line.rfind(prefix, 0) == 0) {
+                child = std::thread(playWithTheSettings, std::atoi(line.c_str() + prefix.size()), unsigned(random()),
+                                    std::cref(stopPlaying));
+                break;
+            }
+        }
+    }
+    // The moment: just after the k-th storage line (a flush announces its
+    // values before it writes, so this lands inside writes), just after a
+    // stealth swap, or at a random time; a run that never gets there is
+    // killed after half a minute anyway.
+    enum class Anchor { StorageLine, Swap, Time };
+    const unsigned draw = random() % 10;
+    const Anchor anchor = draw < 3 ? Anchor::Time : (driven && draw >= 6) ? Anchor::Swap : Anchor::StorageLine;
+    const int k = 1 + int(random() % unsigned(maxLines));
+    const unsigned spread = random() % 3;
+    const auto pause = std::chrono::microseconds(spread == 0 ? 0 : random() % (spread == 1 ? 300 : 4000));
+    const double seconds = anchor == Anchor::Time ? 0.05 + double(random() % 3000) / 1000.0 : 30.0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+
+    bool kill = false;
+    while (!kill) {
+        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (!game.readLine(line, std::max(left, 0.0))) {
+            // The moment came, or its output ended (it exited or crashed).
+            kill = std::chrono::steady_clock::now() >= deadline;
+            break;
+        }
+        ledger.takeTraceLine(line);
+        if (line.find(" storage ") == std::string::npos) continue;
+        ++outcome.storageLines;
+        if ((anchor == Anchor::StorageLine && outcome.storageLines >= k) ||
+            (anchor == Anchor::Swap && line.find("from the stealth copy") != std::string::npos)) {
+            if (pause.count() > 0) std::this_thread::sleep_for(pause);
+            kill = true;
+        }
+    }
+    if (kill) ::kill(game.pid(), SIGKILL);
+    // What it printed up to its end still counts.
+    while (game.readLine(line, 60)) {
+        ledger.takeTraceLine(line);
+        if (line.find(" storage ") != std::string::npos) ++outcome.storageLines;
+    }
+    stopPlaying = true;
+    if (child.joinable()) child.join();
+    const int status = game.wait(60);
+    outcome.killed = kill && status == -1;
+    outcome.errors = game.errors();
+    if (!kill && status != 0) ADD_FAILURE() << "toytown ended by itself with status " << status << ":\n" << outcome.errors;
+    return outcome;
+}
+
+TEST(CrashSafety, KilledAtRandomWhileStoringNothingIsLostOrHalfWritten)
+{
+    const int kills = environmentNumber("TOYTOWN_KILLS", 30);
+    const unsigned seed = unsigned(environmentNumber("TOYTOWN_KILL_SEED", int(std::random_device{}() % 1'000'000)));
+    std::printf("crash-safety: seed %u (TOYTOWN_KILL_SEED=%u replays the kill moments)\n", seed, seed);
+    std::mt19937 random(seed);
+
+    PromotionServer server;
+    ASSERT_TRUE(server.running());
+    testsupport::TempDir data;
+    StoredFilesLedger ledger(data.path());
+    testsupport::TempDir scripts;
+    // The short form kills within the first stops (seconds of processor
+    // time a launch); the long one anywhere in the eight stops.
+    const int autoplayLines = kills > 30 ? 110 : 18;
+    Figures total;
+    int round = 0;
+    for (; total.kills < kills && round < kills * 3; ++round) {
+        server.publishRound(round, random);
+        ledger.startRun();
+        // Two launches in three play the stops; the others play with the
+        // settings while pushes arrive (each may swap the stealth copy in).
+        const bool driven = round % 3 == 2;
+        // A push for the round's stealth big ad, again and again (the first
+        // one after the stealth copy arrived swaps it in).
+        std::string pushScript;
+        for (int second = 1; second <= 60; ++second)
+            pushScript += std::to_string(second) + " push examples" + std::to_string(round) + "x0\n";
+        const std::string pushes = scripts.write("pushes.txt", pushScript);
+        std::string arguments = "--headless --trace --seed " + std::to_string(random() % 100000) + " --data-dir " +
+                                data.path() + " --promotion-server " + server.base();
+        if (driven)
+            arguments += " --driver 0 --input " + pushes;
+        else
+            arguments += " --autoplay";
+        const RunOutcome run = launchAndKill(arguments, driven, driven ? 30 : autoplayLines, ledger, random);
+        Figures figures = ledger.check();
+        // This launch read what the last kill left: nothing it read may
+        // have looked damaged.
+        for (const std::string& line : damageLines(run.errors)) {
+            ++figures.unreadable;
+            figures.findings.push_back("round " + std::to_string(round) + ": " + line);
+        }
+        for (std::string& finding : figures.findings) finding = "round " + std::to_string(round) + ": " + finding;
+        figures.kills = run.killed ? 1 : 0;
+        total.add(figures);
+        if (::testing::Test::HasFatalFailure()) break;
+    }
+
+    // A last launch that runs to its end reads everything the kills left.
+    ledger.startRun();
+    std::string out;
+    const int status = testsupport::runToytown("--headless --seconds 3 --trace --data-dir " + data.path() +
+                                                   " --promotion-server " + server.base(),
+                                               out, testsupport::Capture::StdoutAndStderr);
+    EXPECT_EQ(status, 0) << out;
+    for (const std::string& line : damageLines(out)) {
+        ++total.unreadable;
+        total.findings.push_back("last launch: " + line);
+    }
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) ledger.takeTraceLine(line);
+    total.add(ledger.check());
+
+    int leftovers = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path()))
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos) ++leftovers;
+    std::printf("crash-safety: %d temporary files left\n", leftovers);
+    std::printf("crash-safety: %d kills, %d unreadable files, %d lost flushed values, %d half-written files kept\n",
+                total.kills, total.unreadable, total.lost, total.halfWritten);
+    std::printf("crash-safety: %d launches; the kills came among %d settings saves, %d documents and %d pictures "
+                "stored, %d stealth swaps\n",
+                round, ledger.settingsSaves(), ledger.documentsStored(), ledger.picturesStored(), ledger.swaps());
+    std::string findings;
+    for (const std::string& finding : total.findings) findings += finding + "\n";
+    EXPECT_EQ(total.kills, kills) << "the game ended by itself too often to be killed " << kills << " times";
+    EXPECT_EQ(total.unreadable, 0) << findings;
+    EXPECT_EQ(total.lost, 0) << findings;
+    EXPECT_EQ(total.halfWritten, 0) << findings;
+    // The kills landed among real writes of every kind.
+    EXPECT_GT(ledger.settingsSaves(), kills);
+    EXPECT_GT(ledger.documentsStored(), 0);
+    EXPECT_GT(ledger.picturesStored(), 0);
+    EXPECT_GT(ledger.swaps(), 0);
+}
+
+} // namespace
