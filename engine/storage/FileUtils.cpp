@@ -10,8 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +101,48 @@ bool startsWith(const std::string& text, const std::string& prefix)
 }
 
 std::atomic<unsigned long> gTemporaryCounter{0};
+
+// The writer of a temporary name ("<name>.tmp-<pid>-<n>"), or 0 when the
+// name is none of ours.
+pid_t temporaryWriter(const std::string& name)
+{
+    const auto at = name.rfind(".tmp-");
+    if (at == std::string::npos) return 0;
+    const std::string tail = name.substr(at + 5);
+    const auto dash = tail.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 == tail.size() || dash > 9) return 0;
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (i != dash && (tail[i] < '0' || tail[i] > '9')) return 0;
+    return static_cast<pid_t>(std::atol(tail.substr(0, dash).c_str()));
+}
+
+std::mutex gTidiedMutex;
+std::vector<std::string> gTidiedFolders;
+
+// A writer killed between creating its temporary file and the rename
+// leaves the file behind, and each kill another one: removed, once per
+// folder and process, when their writer no longer runs. A running
+// writer's (another game on the folder) stays.
+void removeLeftoverTemporaries(const std::string& folder)
+{
+    {
+        std::lock_guard<std::mutex> lock(gTidiedMutex);
+        if (std::find(gTidiedFolders.begin(), gTidiedFolders.end(), folder) != gTidiedFolders.end()) return;
+        gTidiedFolders.push_back(folder);
+    }
+    int removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        const pid_t writer = temporaryWriter(name);
+        if (writer <= 0 || writer == ::getpid()) continue;
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError)) continue;
+        if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        if (::unlink(entry.path().c_str()) == 0) ++removed;
+    }
+    if (removed > 0) log("FileUtils: removed %d temporary files left in %s by writers that ended", removed, folder.c_str());
+}
 
 std::string defaultWritablePath()
 {
@@ -306,6 +351,7 @@ std::string FileUtils::getWritablePath() const
 {
     std::string path = _writablePath.empty() ? defaultWritablePath() : _writablePath;
     if (!isDirectoryExist(path)) createDirectories(path);
+    removeLeftoverTemporaries(path);
     return path;
 }
 

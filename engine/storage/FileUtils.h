@@ -74,6 +74,8 @@ public:
     // it is $XDG_DATA_HOME/toytown/ (or ~/.local/share/toytown/). A relative
     // folder is made absolute against the working folder when it is set, so
     // it never depends on the search paths or on a later change of folder.
+    // On first use of a folder, temporary files that writers which no longer
+    // run left there (killed mid-write) are removed.
     void setWritablePath(const std::string& path);
     std::string getWritablePath() const;
 

@@ -11,6 +11,8 @@
 // printed).
 
 #include "tests/crash/StoredFilesLedger.h"
+
+#include "engine/storage/Plist.h"
 #include "tests/promotion/promotion_fixture.h"
 #include "tests/support/DriverClient.h"
 #include "tests/support/HttpTestServer.h"
@@ -28,6 +30,9 @@
 #include <random>
 #include <string>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -286,7 +291,7 @@ TEST(CrashSafety, KilledAtRandomWhileStoringNothingIsLostOrHalfWritten)
     int leftovers = 0;
     for (const auto& entry : std::filesystem::directory_iterator(data.path()))
         if (entry.path().filename().string().find(".tmp-") != std::string::npos) ++leftovers;
-    std::printf("crash-safety: %d temporary files left\n", leftovers);
+    std::printf("crash-safety: %d temporary files left after the last launch\n", leftovers);
     std::printf("crash-safety: %d kills, %d unreadable files, %d lost flushed values, %d half-written files kept\n",
                 total.kills, total.unreadable, total.lost, total.halfWritten);
     std::printf("crash-safety: %d launches; the kills came among %d settings saves, %d documents and %d pictures "
@@ -303,6 +308,44 @@ TEST(CrashSafety, KilledAtRandomWhileStoringNothingIsLostOrHalfWritten)
     EXPECT_GT(ledger.documentsStored(), 0);
     EXPECT_GT(ledger.picturesStored(), 0);
     EXPECT_GT(ledger.swaps(), 0);
+    // Writes the kills cut short left their temporary files; the launch
+    // after them removed every one.
+    EXPECT_EQ(leftovers, 0);
+}
+
+TEST(CrashSafety, TheNextLaunchRemovesTemporaryFilesOfWritersThatEnded)
+{
+    // A writer that ended: a child that has exited (and was reaped).
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string gone = std::to_string(ended);
+    const std::string running = std::to_string(::getpid());   // this test: a writer still at work
+
+    testsupport::TempDir data;
+    data.write("UserDefault.plist", engine::writePlist(engine::Value(engine::ValueMap{{"Progression", engine::Value(4)}})));
+    const std::vector<std::string> leftByTheEnded = {"UserDefault.plist.tmp-" + gone + "-7",
+                                                     "crash_r1_0.png.tmp-" + gone + "-12",
+                                                     "plcollectv2_remote_tmp.xml.tmp-" + gone + "-3"};
+    const std::vector<std::string> kept = {"UserDefault.plist.tmp-" + running + "-1", "notes.tmp-draft",
+                                           "photo.tmp-12-", "plcollectv2_remote_tmp.xml"};
+    for (const auto& name : leftByTheEnded) data.write(name, "<?xml version=\"1.0\"?><plist><dict><key>Prog");
+    for (const auto& name : kept) data.write(name, "kept");
+    std::filesystem::create_directory(data.file("folder.tmp-" + gone + "-9"));
+
+    std::string out;
+    ASSERT_EQ(testsupport::runToytown("--headless --seconds 1 --data-dir " + data.path() +
+                                          " --promotion-server http://127.0.0.1:9/",
+                                      out, testsupport::Capture::StdoutAndStderr),
+              0)
+        << out;
+    for (const auto& name : leftByTheEnded) EXPECT_FALSE(std::filesystem::exists(data.file(name))) << name;
+    for (const auto& name : kept) EXPECT_EQ(data.read(name), "kept") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(data.file("folder.tmp-" + gone + "-9")));
+    const auto settings = crashtest::readSettings(data.file("UserDefault.plist"));
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(settings->at("Progression").asInt(), 4);
 }
 
 } // namespace
