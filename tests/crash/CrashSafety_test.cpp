@@ -224,22 +224,26 @@ RunOutcome launchAndKill(const std::string& arguments, bool driven, int maxLines
     return outcome;
 }
 
-TEST(CrashSafety, KilledAtRandomWhileStoringNothingIsLostOrHalfWritten)
-{
-    const int kills = environmentNumber("TOYTOWN_KILLS", 30);
-    const unsigned seed = unsigned(environmentNumber("TOYTOWN_KILL_SEED", int(std::random_device{}() % 1'000'000)));
-    std::printf("crash-safety: seed %u (TOYTOWN_KILL_SEED=%u replays the kill moments)\n", seed, seed);
-    std::mt19937 random(seed);
+// One folder killed into again and again, with its own server, ledger and
+// random stream; the long form runs a few side by side.
+struct Series {
+    Figures figures;
+    int launches = 0, saves = 0, documents = 0, pictures = 0, swaps = 0, leftovers = 0;
+};
 
+Series killSeries(int kills, unsigned seed, int autoplayLines)
+{
+    Series series;
+    std::mt19937 random(seed);
     PromotionServer server;
-    ASSERT_TRUE(server.running());
+    if (!server.running()) {
+        ADD_FAILURE() << "the promotion server did not start";
+        return series;
+    }
     testsupport::TempDir data;
     StoredFilesLedger ledger(data.path());
     testsupport::TempDir scripts;
-    // The short form kills within the first stops (seconds of processor
-    // time a launch); the long one anywhere in the eight stops.
-    const int autoplayLines = kills > 30 ? 110 : 18;
-    Figures total;
+    Figures& total = series.figures;
     int round = 0;
     for (; total.kills < kills && round < kills * 3; ++round) {
         server.publishRound(round, random);
@@ -265,12 +269,12 @@ TEST(CrashSafety, KilledAtRandomWhileStoringNothingIsLostOrHalfWritten)
         // have looked damaged.
         for (const std::string& line : damageLines(run.errors)) {
             ++figures.unreadable;
-            figures.findings.push_back("round " + std::to_string(round) + ": " + line);
+            figures.findings.push_back(line);
         }
-        for (std::string& finding : figures.findings) finding = "round " + std::to_string(round) + ": " + finding;
+        const std::string where = "seed " + std::to_string(seed) + " round " + std::to_string(round) + ": ";
+        for (std::string& finding : figures.findings) finding = where + finding;
         figures.kills = run.killed ? 1 : 0;
         total.add(figures);
-        if (::testing::Test::HasFatalFailure()) break;
     }
 
     // A last launch that runs to its end reads everything the kills left.
@@ -282,21 +286,59 @@ TEST(CrashSafety, KilledAtRandomWhileStoringNothingIsLostOrHalfWritten)
     EXPECT_EQ(status, 0) << out;
     for (const std::string& line : damageLines(out)) {
         ++total.unreadable;
-        total.findings.push_back("last launch: " + line);
+        total.findings.push_back("seed " + std::to_string(seed) + " last launch: " + line);
     }
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) ledger.takeTraceLine(line);
     total.add(ledger.check());
 
-    int leftovers = 0;
     for (const auto& entry : std::filesystem::directory_iterator(data.path()))
-        if (entry.path().filename().string().find(".tmp-") != std::string::npos) ++leftovers;
-    std::printf("crash-safety: %d temporary files left after the last launch\n", leftovers);
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos) ++series.leftovers;
+    series.launches = round + 1;
+    series.saves = ledger.settingsSaves();
+    series.documents = ledger.documentsStored();
+    series.pictures = ledger.picturesStored();
+    series.swaps = ledger.swaps();
+    return series;
+}
+
+TEST(CrashSafety, KilledAtRandomWhileStoringNothingIsLostOrHalfWritten)
+{
+    const int kills = environmentNumber("TOYTOWN_KILLS", 30);
+    const unsigned seed = unsigned(environmentNumber("TOYTOWN_KILL_SEED", int(std::random_device{}() % 1'000'000)));
+    std::printf("crash-safety: seed %u (TOYTOWN_KILL_SEED=%u replays the kill moments)\n", seed, seed);
+    // The short form kills within the first stops (seconds of processor
+    // time a launch), in one folder; the long one anywhere in the eight stops,
+    // in four folders at once.
+    const bool longForm = kills > 30;
+    const int autoplayLines = longForm ? 110 : 18;
+    const int seriesCount = longForm ? 4 : 1;
+    std::vector<Series> results(static_cast<std::size_t>(seriesCount));
+    std::vector<std::thread> workers;
+    for (int i = 0; i < seriesCount; ++i) {
+        const int share = kills / seriesCount + (i < kills % seriesCount ? 1 : 0);
+        workers.emplace_back([&results, i, share, seed, autoplayLines] {
+            results[std::size_t(i)] = killSeries(share, seed + unsigned(i), autoplayLines);
+        });
+    }
+    for (auto& worker : workers) worker.join();
+
+    Series all;
+    for (const Series& s : results) {
+        all.figures.add(s.figures);
+        all.launches += s.launches;
+        all.saves += s.saves;
+        all.documents += s.documents;
+        all.pictures += s.pictures;
+        all.swaps += s.swaps;
+        all.leftovers += s.leftovers;
+    }
+    const Figures& total = all.figures;
     std::printf("crash-safety: %d kills, %d unreadable files, %d lost flushed values, %d half-written files kept\n",
                 total.kills, total.unreadable, total.lost, total.halfWritten);
     std::printf("crash-safety: %d launches; the kills came among %d settings saves, %d documents and %d pictures "
-                "stored, %d stealth swaps\n",
-                round, ledger.settingsSaves(), ledger.documentsStored(), ledger.picturesStored(), ledger.swaps());
+                "stored, %d stealth swaps; %d temporary files left after the last launches\n",
+                all.launches, all.saves, all.documents, all.pictures, all.swaps, all.leftovers);
     std::string findings;
     for (const std::string& finding : total.findings) findings += finding + "\n";
     EXPECT_EQ(total.kills, kills) << "the game ended by itself too often to be killed " << kills << " times";
@@ -304,13 +346,13 @@ TEST(CrashSafety, KilledAtRandomWhileStoringNothingIsLostOrHalfWritten)
     EXPECT_EQ(total.lost, 0) << findings;
     EXPECT_EQ(total.halfWritten, 0) << findings;
     // The kills landed among real writes of every kind.
-    EXPECT_GT(ledger.settingsSaves(), kills);
-    EXPECT_GT(ledger.documentsStored(), 0);
-    EXPECT_GT(ledger.picturesStored(), 0);
-    EXPECT_GT(ledger.swaps(), 0);
+    EXPECT_GT(all.saves, kills);
+    EXPECT_GT(all.documents, 0);
+    EXPECT_GT(all.pictures, 0);
+    EXPECT_GT(all.swaps, 0);
     // Writes the kills cut short left their temporary files; the launch
     // after them removed every one.
-    EXPECT_EQ(leftovers, 0);
+    EXPECT_EQ(all.leftovers, 0);
 }
 
 TEST(CrashSafety, TheNextLaunchRemovesTemporaryFilesOfWritersThatEnded)
