@@ -40,13 +40,15 @@ using crashtest::Figures;
 using crashtest::StoredFilesLedger;
 using Server = testsupport::HttpTestServer;
 
-int environmentNumber(const char* name, int fallback)
+// A whole number from the environment, or the fallback when it is unset or
+// not a number from 0 to `largest`.
+unsigned long environmentNumber(const char* name, unsigned long fallback, unsigned long largest)
 {
     const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
+    if (!text || !*text || *text == '-') return fallback;
     char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    return (*end == '\0' && value >= 0 && value <= 1'000'000) ? int(value) : fallback;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    return (*end == '\0' && value <= largest) ? value : fallback;
 }
 
 // A picture large enough that writing it takes a while: noise does not
@@ -148,8 +150,10 @@ void playWithTheSettings(int port, unsigned seed, const std::atomic<bool>& stop)
 
 struct RunOutcome {
     bool killed = false;
+    bool autoplayStopped = false;   // the player gave up (a screen it does not know), no fault
     int storageLines = 0;
     std::string errors;
+    std::string autoplayLine;       // its last "autoplay:" line
 };
 
 // One launch of the game, killed at a moment drawn from `random`. Every
@@ -201,6 +205,7 @@ RunOutcome launchAndKill(const std::string& arguments, bool driven, int maxLines
             break;
         }
         ledger.takeTraceLine(line);
+        if (line.rfind("autoplay:", 0) == 0) outcome.autoplayLine = line;
         if (line.find(" storage ") == std::string::npos) continue;
         ++outcome.storageLines;
         if ((anchor == Anchor::StorageLine && outcome.storageLines >= k) ||
@@ -213,6 +218,7 @@ RunOutcome launchAndKill(const std::string& arguments, bool driven, int maxLines
     // What it printed up to its end still counts.
     while (game.readLine(line, 60)) {
         ledger.takeTraceLine(line);
+        if (line.rfind("autoplay:", 0) == 0) outcome.autoplayLine = line;
         if (line.find(" storage ") != std::string::npos) ++outcome.storageLines;
     }
     stopPlaying = true;
@@ -220,7 +226,15 @@ RunOutcome launchAndKill(const std::string& arguments, bool driven, int maxLines
     const int status = game.wait(60);
     outcome.killed = kill && status == -1;
     outcome.errors = game.errors();
-    if (!kill && status != 0) ADD_FAILURE() << "toytown ended by itself with status " << status << ":\n" << outcome.errors;
+    // The player stops with status 1 where a screen it does not know (the
+    // push offer a driven launch left for the next scene change) covers
+    // its way; any other end without a kill is a fault.
+    const bool sanitizerReport = outcome.errors.find("Sanitizer") != std::string::npos ||
+                                 outcome.errors.find("runtime error") != std::string::npos;
+    outcome.autoplayStopped = !kill && status == 1 && !sanitizerReport &&
+                              outcome.autoplayLine.rfind("autoplay: failed", 0) == 0;
+    if (!kill && status != 0 && !outcome.autoplayStopped)
+        ADD_FAILURE() << "toytown ended by itself with status " << status << ":\n" << outcome.errors;
     return outcome;
 }
 
@@ -228,7 +242,7 @@ RunOutcome launchAndKill(const std::string& arguments, bool driven, int maxLines
 // random stream; the long form runs a few side by side.
 struct Series {
     Figures figures;
-    int launches = 0, saves = 0, documents = 0, pictures = 0, swaps = 0, leftovers = 0;
+    int launches = 0, saves = 0, documents = 0, pictures = 0, swaps = 0, leftovers = 0, autoplayStops = 0;
 };
 
 Series killSeries(int kills, unsigned seed, int autoplayLines)
@@ -274,6 +288,7 @@ Series killSeries(int kills, unsigned seed, int autoplayLines)
         const std::string where = "seed " + std::to_string(seed) + " round " + std::to_string(round) + ": ";
         for (std::string& finding : figures.findings) finding = where + finding;
         figures.kills = run.killed ? 1 : 0;
+        if (run.autoplayStopped) ++series.autoplayStops;
         total.add(figures);
     }
 
@@ -304,8 +319,8 @@ Series killSeries(int kills, unsigned seed, int autoplayLines)
 
 TEST(CrashSafety, KilledAtRandomWhileStoringNothingIsLostOrHalfWritten)
 {
-    const int kills = environmentNumber("TOYTOWN_KILLS", 30);
-    const unsigned seed = unsigned(environmentNumber("TOYTOWN_KILL_SEED", int(std::random_device{}() % 1'000'000)));
+    const int kills = int(environmentNumber("TOYTOWN_KILLS", 30, 1'000'000));
+    const auto seed = unsigned(environmentNumber("TOYTOWN_KILL_SEED", std::random_device{}(), 0xFFFFFFFFul));
     std::printf("crash-safety: seed %u (TOYTOWN_KILL_SEED=%u replays the kill moments)\n", seed, seed);
     // The short form kills within the first stops (seconds of processor
     // time a launch), in one folder; the long one anywhere in the eight stops,
@@ -332,13 +347,15 @@ TEST(CrashSafety, KilledAtRandomWhileStoringNothingIsLostOrHalfWritten)
         all.pictures += s.pictures;
         all.swaps += s.swaps;
         all.leftovers += s.leftovers;
+        all.autoplayStops += s.autoplayStops;
     }
     const Figures& total = all.figures;
     std::printf("crash-safety: %d kills, %d unreadable files, %d lost flushed values, %d half-written files kept\n",
                 total.kills, total.unreadable, total.lost, total.halfWritten);
     std::printf("crash-safety: %d launches; the kills came among %d settings saves, %d documents and %d pictures "
-                "stored, %d stealth swaps; %d temporary files left after the last launches\n",
-                all.launches, all.saves, all.documents, all.pictures, all.swaps, all.leftovers);
+                "stored, %d stealth swaps; %d temporary files left after the last launches; %d autoplay runs "
+                "stopped by a screen they do not know\n",
+                all.launches, all.saves, all.documents, all.pictures, all.swaps, all.leftovers, all.autoplayStops);
     std::string findings;
     for (const std::string& finding : total.findings) findings += finding + "\n";
     EXPECT_EQ(total.kills, kills) << "the game ended by itself too often to be killed " << kills << " times";
