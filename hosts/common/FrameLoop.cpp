@@ -31,16 +31,22 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr int kMaxAutoThreads = 4;
 
-// Simulated time runs far ahead of the network. While requests are in
-// flight and none of their answers is queued for the main thread, hold time
-// (up to the client's time-out), so a scripted run sees the answers at the
-// simulated time it asked. False when it gave up waiting.
-bool waitForNetwork()
+// A frame never waits for the network: with a simulated clock frames run
+// far faster than any server answers, and an answer lands at whatever frame
+// it arrives, as on a phone, where a stalled or trickling server must not
+// hold up drawing. Only when a simulated run ends are answers still on their
+// way given time to land (a short scripted run sees what it asked for), and
+// only while they keep coming: a server that holds an answer back longer than
+// kDrainPatience does not hold up the exit.
+constexpr double kDrainPatience = 2.0;
+
+// Waits until an answer is queued for the main thread or none is pending;
+// false when none came within the patience.
+bool waitForAnswer()
 {
     HttpClient* http = HttpClient::getInstance();
     Scheduler* scheduler = Director::getInstance()->getScheduler();
-    const auto limit = std::chrono::steady_clock::now() +
-                       std::chrono::duration<double>(http->getTotalTimeout() + http->getConnectTimeout());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDrainPatience);
     while (http->getPendingCount() > 0 && scheduler->pendingMainThreadFunctions() == 0) {
         if (std::chrono::steady_clock::now() >= limit) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -124,14 +130,13 @@ int runFrameLoop(const HostOptions& options, const FrameLoopSetup& setup, FrameP
             }
             if (!setup.simulatedClock) driver->serve(Driver::Wait::No);
         }
-        if (setup.simulatedClock) waitForNetwork();
         session.step(kFrameSeconds);
         if (drawn) platform.present(setup.draw ? nullptr : frames.canvas());
         platform.pace();
     }
     // Answers still on their way are delivered before a simulated run ends.
     if (setup.simulatedClock)
-        while (HttpClient::getInstance()->getPendingCount() > 0 && waitForNetwork()) session.step(0);
+        while (HttpClient::getInstance()->getPendingCount() > 0 && waitForAnswer()) session.step(0);
     Director::getInstance()->setRenderHook(nullptr);
     session.finish();
     if (setup.drawEveryFrame && options.render) times.print(frames.canvas());
