@@ -75,7 +75,8 @@ class FaultServer:
             self.lines.append(line.rstrip("\n"))
 
     def status(self):
-        with urllib.request.urlopen(self.url + "faultserver/status", timeout=30) as answer:
+        direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))   # never a proxy from the environment
+        with direct.open(self.url + "faultserver/status", timeout=30) as answer:
             return json.loads(answer.read())
 
     def held_open(self):
@@ -273,7 +274,6 @@ class FaultServerTest(unittest.TestCase):
 
     def test_cycle_paths_pictures_and_loopback_only(self):
         with FaultServer("--fault", "cycle", "--path", "/pics/*=none") as server:
-            seen = []
             for _ in range(len(faultserver.KINDS) + 1):
                 get(server.url + REGULAR_PATH.lstrip("/"), read=1)
                 status, _, body = get(server.url + "pics/icon_examplecloud-sd.png")
