@@ -31,27 +31,24 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr int kMaxAutoThreads = 4;
 
-// A frame never waits for the network: with a simulated clock frames run
-// far faster than any server answers, and an answer lands at whatever frame
-// it arrives, as on a phone, where a stalled or trickling server must not
-// hold up drawing. Only when a simulated run ends are answers still on their
-// way given time to land (a short scripted run sees what it asked for), and
-// only while they keep coming: a server that holds an answer back longer than
-// kDrainPatience does not hold up the exit.
-constexpr double kDrainPatience = 2.0;
+// Simulated time runs far ahead of the network. So that a scripted run
+// sees a healthy (even a slowish) server's answers at the simulated time it
+// asked, and replays alike, a frame holds time while a request sent less
+// than kNetworkPatience ago is unanswered. An older one is never waited for:
+// a server that stalls or trickles costs one such wait, then frames run on
+// while its answer is still coming, as on a phone. False when it stopped
+// waiting without an answer.
+constexpr double kNetworkPatience = 3.0;
 
-// Waits until an answer is queued for the main thread or none is pending;
-// false when none came within the patience.
-bool waitForAnswer()
+bool waitForNetwork()
 {
     HttpClient* http = HttpClient::getInstance();
     Scheduler* scheduler = Director::getInstance()->getScheduler();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDrainPatience);
-    while (http->getPendingCount() > 0 && scheduler->pendingMainThreadFunctions() == 0) {
-        if (std::chrono::steady_clock::now() >= limit) return false;
+    while (http->getPendingCountYoungerThan(kNetworkPatience) > 0) {
+        if (scheduler->pendingMainThreadFunctions() > 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return true;
+    return scheduler->pendingMainThreadFunctions() > 0;
 }
 
 // Drawing times of each scene, in the order the scenes first drew.
@@ -130,13 +127,14 @@ int runFrameLoop(const HostOptions& options, const FrameLoopSetup& setup, FrameP
             }
             if (!setup.simulatedClock) driver->serve(Driver::Wait::No);
         }
+        if (setup.simulatedClock) waitForNetwork();
         session.step(kFrameSeconds);
         if (drawn) platform.present(setup.draw ? nullptr : frames.canvas());
         platform.pace();
     }
     // Answers still on their way are delivered before a simulated run ends.
     if (setup.simulatedClock)
-        while (HttpClient::getInstance()->getPendingCount() > 0 && waitForAnswer()) session.step(0);
+        while (HttpClient::getInstance()->getPendingCount() > 0 && waitForNetwork()) session.step(0);
     Director::getInstance()->setRenderHook(nullptr);
     session.finish();
     if (setup.drawEveryFrame && options.render) times.print(frames.canvas());
