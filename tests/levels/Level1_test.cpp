@@ -22,6 +22,7 @@
 #include "scenes/ChooseScene.h"
 #include "tests/support/GameTestHelpers.h"
 #include "tests/support/LevelTest.h"
+#include "tests/support/LevelVisits.h"
 #include "tests/support/TeddyPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
@@ -156,27 +157,16 @@ TEST_F(Level1Test, ATearSewnByThreeTapsAStitchCountsAsMuchAsOneSewnByStrokes)
 
 // Home from the settings menu ----------------------------------------------------------------------
 
-struct HomeCase {
-    const char* name;
-    // Brings the level into the mode; may leave finger 0 down.
-    void (*enter)(EngineHarness&);
-};
-void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
-
 class Level1HomeTest : public Level1Test, public ::testing::WithParamInterface<HomeCase> {};
 
 TEST_P(Level1HomeTest, HomeLeavesCleanlyAndNothingOfTheLevelFiresAfterwards)
 {
     enterAndDismiss();
     GetParam().enter(h());
-    tapWith(h(), 1, allByTag(2187466).front());   // the cog
-    h().advance(0.7);
-    const std::size_t mark = h().audio().calls().size();
-    tapWith(h(), 1, allByTag(784154).front());    // home
-    EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << "no loop follows the child to the map";
-    h().touchMove(0, Vec2(150, 150));   // a finger still down on the old level
-    h().touchUp(0, Vec2(150, 150));
-    ASSERT_TRUE(waitUntil(h(), [&] { return runningSceneName() != "Level1" && runningSceneName() != "TransitionFade"; }, 2));
+    std::size_t mark = 0;
+    ASSERT_TRUE(homeWithASecondFinger(h(), "Level1", mark, [] {
+        EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << "no loop follows the child to the map";
+    }));
     h().advance(8);
     EXPECT_EQ(levelSoundsSince(mark), 0);
     EXPECT_EQ(h().countLog("level 1 deconstructor!!"), 1) << "the level is gone";
@@ -239,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, Level1HomeTest,
                          ::testing::Values(HomeCase{"ToolInHand", toolInHand}, HomeCase{"MenuTrayOpen", menuTrayOpen},
                                            HomeCase{"MagnifierOpen", magnifierOpen}, HomeCase{"XrayOpen", xrayOpen},
                                            HomeCase{"EyeFitted", eyeFitted}, HomeCase{"EndSequence", endSequence}),
-                         [](const ::testing::TestParamInfo<HomeCase>& info) { return std::string(info.param.name); });
+                         homeCaseName);
 
 // The app in the background, several fingers, taps while a tool flies back --------------------------
 
@@ -544,12 +534,8 @@ TEST_F(Level1Test, TheEndComesOnceAfterTheLastToolIsBackAndNoTaskCompletesTwice)
 
 TEST_F(Level1Test, TwentyPlaysOfStopOneLeaveTheLiveCountWhereItWas)
 {
-    h().runScene(Scene::create());
-    h().advance(0.1);
-    std::int64_t before = 0;
-    for (int play = 0; play <= 20; ++play) {
-        // The first play fills the caches; the twenty after it are counted.
-        if (play == 1) before = Ref::liveCount();
+    // The first play fills the caches; the twenty after it are counted.
+    const std::int64_t before = liveCountAfterWarmUp(h(), 1, 20, [&](int play) {
         enterAndDismiss();
         if (play % 5 == 4) {
             // A whole treatment, out through the next button to the map.
@@ -569,9 +555,7 @@ TEST_F(Level1Test, TwentyPlaysOfStopOneLeaveTheLiveCountWhereItWas)
             h().touchUp(0, Vec2(100, 100));
             h().advance(1.0);
         }
-        Director::getInstance()->replaceScene(Scene::create());
-        h().advance(0.2);
-    }
+    });
     EXPECT_EQ(h().countLog("level 1 deconstructor!!"), 21);
     EXPECT_EQ(Ref::liveCount(), before);
 }

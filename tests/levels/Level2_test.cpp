@@ -324,12 +324,6 @@ TEST_F(Level2Test, TheNewBoxWaitsForTheOtherFourAndItsButtonComesBackAtOnce)
 
 // Home from the settings menu --------------------------------------------------------------------
 
-struct HomeCase {
-    const char* name;
-    void (*enter)(EngineHarness&);
-};
-void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
-
 class Level2HomeTest : public Level2Test, public ::testing::WithParamInterface<HomeCase> {};
 
 void scissorsHeld(EngineHarness& h) { dragScissors(h, 400, false); }
@@ -397,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, Level2HomeTest,
                                            HomeCase{"ThornHeld", thornHeld}, HomeCase{"MagnifierOpen", magnifierOpen},
                                            HomeCase{"PatchMenuOpen", patchMenuOpen},
                                            HomeCase{"EndSequence", endSequence}),
-                         [](const ::testing::TestParamInfo<HomeCase>& info) { return std::string(info.param.name); });
+                         homeCaseName);
 
 // A child at random, then the level still finishes -----------------------------------------------
 

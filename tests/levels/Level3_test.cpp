@@ -302,12 +302,6 @@ TEST_F(Level3Test, InjuriesSitOnTheirSlotsTurnedByTheirRulesAndTheLegTakesAllThr
 
 // Home from the settings menu --------------------------------------------------------------------
 
-struct HomeCase {
-    const char* name;
-    void (*enter)(EngineHarness&);
-};
-void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
-
 class Level3HomeTest : public Level3Test, public ::testing::WithParamInterface<HomeCase> {};
 
 void spongeInHand(EngineHarness& h) { carryToolOnto(h, kSponge, injuries(kBodyGooTag).front(), 0.3, 0.5); }
@@ -377,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, Level3HomeTest,
                                            HomeCase{"MagnifierOpen", magnifierOpen}, HomeCase{"Spraying", spraying},
                                            HomeCase{"ToothHeld", toothHeld}, HomeCase{"ToothTrayUp", toothTrayUp},
                                            HomeCase{"EndSequence", endSequence}),
-                         [](const ::testing::TestParamInfo<HomeCase>& info) { return std::string(info.param.name); });
+                         homeCaseName);
 
 // A child at random, then the level still finishes -----------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "scenes/ChooseScene.h"
 #include "tests/support/GameTestHelpers.h"
 #include "tests/support/LevelTest.h"
+#include "tests/support/LevelVisits.h"
 #include "tests/support/RobotPlayer.h"
 #include "tests/support/TeddyPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
@@ -471,26 +472,17 @@ TEST_F(Level4Test, TheEndComesOnceAfterTheLastToolIsBack)
 
 // Home from the settings menu --------------------------------------------------------------------------
 
-struct HomeCase {
-    const char* name;
-    void (*enter)(EngineHarness&);   // may leave finger 0 down
-};
-void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
-
 class Level4HomeTest : public Level4Test, public ::testing::WithParamInterface<HomeCase> {};
 
 TEST_P(Level4HomeTest, HomeLeavesCleanlyAndNothingOfTheLevelFiresAfterwards)
 {
     enterAndDismiss();
     GetParam().enter(h());
-    tapWith(h(), 1, allByTag(2187466).front());   // the cog
-    h().advance(0.7);
-    const std::size_t mark = h().audio().calls().size();
-    tapWith(h(), 1, allByTag(784154).front());    // home
-    EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << "no loop follows the child to the map";
-    h().touchMove(0, Vec2(150, 150));
-    h().touchUp(0, Vec2(150, 150));
-    ASSERT_TRUE(waitUntil(h(), [&] { return onTheMap(); }, 2)) << runningSceneName();
+    std::size_t mark = 0;
+    ASSERT_TRUE(homeWithASecondFinger(h(), "Level4", mark, [&] {
+        EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << "no loop follows the child to the map";
+    })) << runningSceneName();
+    ASSERT_TRUE(onTheMap()) << runningSceneName();
     h().advance(8);
     EXPECT_EQ(levelSoundsSince(mark), 0);
     EXPECT_EQ(h().countLog("level 4 deconstructor!!"), 1);
@@ -550,18 +542,14 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, Level4HomeTest,
                                            HomeCase{"BatteryGoingIn", batteryGoingIn}, HomeCase{"CogMenuOpen", cogMenuOpen},
                                            HomeCase{"BrokenArmInHand", brokenArmInHand},
                                            HomeCase{"TrayComingBack", trayComingBack}, HomeCase{"EndSequence", endSequence}),
-                         [](const ::testing::TestParamInfo<HomeCase>& info) { return std::string(info.param.name); });
+                         homeCaseName);
 
 // Leaks and a child's play --------------------------------------------------------------------------------
 
 TEST_F(Level4Test, TwentyPlaysOfStopFourLeaveTheLiveCountWhereItWas)
 {
-    h().runScene(Scene::create());
-    h().advance(0.1);
-    std::int64_t before = 0;
-    for (int play = 0; play <= 20; ++play) {
-        // The first play fills the caches; the twenty after it are counted.
-        if (play == 1) before = Ref::liveCount();
+    // The first play fills the caches; the twenty after it are counted.
+    const std::int64_t before = visitAndLeave(h(), 20, [&](int play) {
         enterAndDismiss();
         switch (play % 5) {
         case 0: cogMenuOpen(h()); break;
@@ -570,12 +558,7 @@ TEST_F(Level4Test, TwentyPlaysOfStopFourLeaveTheLiveCountWhereItWas)
         case 3: hammerSwinging(h()); break;
         default: spongeInHand(h()); break;
         }
-        goHome(h(), 1);
-        h().touchUp(0, Vec2(100, 100));
-        h().advance(1.0);
-        Director::getInstance()->replaceScene(Scene::create());
-        h().advance(0.2);
-    }
+    });
     EXPECT_EQ(h().countLog("level 4 deconstructor!!"), 21);
     EXPECT_EQ(Ref::liveCount(), before);
 }

@@ -261,11 +261,6 @@ TEST_F(Level5Test, ThePerfumeNeedsExactlyThreeSqueezesOfTheBulbAndWaitsParkedInB
 
 // Home from the settings menu ----------------------------------------------------------------------
 
-struct HomeCase {
-    const char* name;
-    void (*enter)(EngineHarness&);
-};
-void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
 class Level5HomeTest : public Level5Test, public ::testing::WithParamInterface<HomeCase> {};
 
 void lollipopHeld(EngineHarness& h) { pullTheLollipop(h); }
@@ -326,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, Level5HomeTest,
                                            HomeCase{"Rubbing", rubbing}, HomeCase{"Scrubbing", scrubbing},
                                            HomeCase{"Squeezing", squeezing}, HomeCase{"LastSqueeze", lastSqueeze},
                                            HomeCase{"EndSequence", endSequence}),
-                         [](const ::testing::TestParamInfo<HomeCase>& info) { return std::string(info.param.name); });
+                         homeCaseName);
 
 // Placements ---------------------------------------------------------------------------------------
 

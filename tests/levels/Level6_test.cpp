@@ -21,6 +21,7 @@
 #include "tests/support/FireEnginePlayer.h"
 #include "tests/support/GameTestHelpers.h"
 #include "tests/support/LevelTest.h"
+#include "tests/support/LevelVisits.h"
 #include "tests/support/RobotPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
@@ -384,27 +385,18 @@ TEST_F(Level6Test, TheEyesFollowTheFingerFromJustBelowTheMiddleOfTheScreen)
 
 // Home from the settings menu ----------------------------------------------------------------------------
 
-struct HomeCase {
-    const char* name;
-    void (*enter)(EngineHarness&);   // may leave finger 0 down
-};
-void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
-
 class Level6HomeTest : public Level6Test, public ::testing::WithParamInterface<HomeCase> {};
 
 TEST_P(Level6HomeTest, HomeLeavesCleanlyAndNothingOfTheLevelFiresAfterwards)
 {
     enterAndDismiss();
     GetParam().enter(h());
-    tapWith(h(), 1, allByTag(2187466).front());   // the cog
-    h().advance(0.7);
-    const std::size_t mark = h().audio().calls().size();
-    tapWith(h(), 1, allByTag(784154).front());    // home
-    EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << "no loop follows the child to the map";
-    EXPECT_FALSE(sprayHeard()) << "nor the water";
-    h().touchMove(0, Vec2(150, 150));
-    h().touchUp(0, Vec2(150, 150));
-    ASSERT_TRUE(waitUntil(h(), [&] { return onTheMap(); }, 2)) << runningSceneName();
+    std::size_t mark = 0;
+    ASSERT_TRUE(homeWithASecondFinger(h(), "Level6", mark, [&] {
+        EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << "no loop follows the child to the map";
+        EXPECT_FALSE(sprayHeard()) << "nor the water";
+    })) << runningSceneName();
+    ASSERT_TRUE(onTheMap()) << runningSceneName();
     h().advance(8);
     EXPECT_EQ(levelSoundsSince(mark), 0);
     EXPECT_FALSE(sprayHeard());
@@ -464,18 +456,14 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, Level6HomeTest,
                                            HomeCase{"PumpRising", pumpRising}, HomeCase{"PumpingHalfway", pumpingHalfway},
                                            HomeCase{"TubeInHandAfterATyre", tubeInHandAfterATyre},
                                            HomeCase{"EndSequence", endSequence}),
-                         [](const ::testing::TestParamInfo<HomeCase>& info) { return std::string(info.param.name); });
+                         homeCaseName);
 
 // Leaks and a child's play --------------------------------------------------------------------------------
 
 TEST_F(Level6Test, TwentyPlaysOfStopSixLeaveTheLiveCountWhereItWas)
 {
-    h().runScene(Scene::create());
-    h().advance(0.1);
-    std::int64_t before = 0;
-    for (int play = 0; play <= 20; ++play) {
-        // The first play fills the caches; the twenty after it are counted.
-        if (play == 1) before = Ref::liveCount();
+    // The first play fills the caches; the twenty after it are counted.
+    const std::int64_t before = visitAndLeave(h(), 20, [&](int play) {
         enterAndDismiss();
         switch (play % 5) {
         case 0: colourTrayOpen(h()); break;
@@ -484,12 +472,7 @@ TEST_F(Level6Test, TwentyPlaysOfStopSixLeaveTheLiveCountWhereItWas)
         case 3: pumpRising(h()); break;
         default: spongeInHand(h()); break;
         }
-        goHome(h(), 1);
-        h().touchUp(0, Vec2(100, 100));
-        h().advance(1.0);
-        Director::getInstance()->replaceScene(Scene::create());
-        h().advance(0.2);
-    }
+    });
     EXPECT_EQ(h().countLog("level 6 deconstructor!!"), 21);
     EXPECT_EQ(Ref::liveCount(), before);
 }

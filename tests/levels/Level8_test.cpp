@@ -25,6 +25,7 @@
 #include "scenes/MenuClass.h"
 #include "tests/support/FinalePlayer.h"
 #include "tests/support/LevelTest.h"
+#include "tests/support/LevelVisits.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
 
@@ -507,14 +508,10 @@ TEST_F(Level8Test, EndMusicReplacesOnlyMusicThatPlays)
 
 TEST_F(Level8Test, TwentyVisitsLeaveTheLiveCountWhereItBegan)
 {
-    h().runScene(Scene::create());
-    h().advance(0.1);
-    std::int64_t before = 0;
     // The first round of the three kinds of visit fills the caches (the
     // bursts' picture first comes with the second); twenty more are counted.
     constexpr int kKinds = 3, kCounted = 20;
-    for (int visit = 0; visit < kKinds + kCounted; ++visit) {
-        if (visit == kKinds) before = Ref::liveCount();
+    const std::int64_t before = liveCountAfterWarmUp(h(), kKinds, kCounted, [&](int visit) {
         enter();
         switch (visit % kKinds) {
         case 0: break;   // the cog with the pop-up up
@@ -533,9 +530,7 @@ TEST_F(Level8Test, TwentyVisitsLeaveTheLiveCountWhereItBegan)
         }
         tapCog(h());
         ASSERT_TRUE(waitUntil(h(), [] { return onTitle(); }, 1.5)) << visit;
-        Director::getInstance()->replaceScene(Scene::create());
-        h().advance(0.2);
-    }
+    });
     EXPECT_EQ(h().countLog("level 8 deconstructor!!"), kKinds + kCounted);
     EXPECT_EQ(Ref::liveCount(), before);
 }
