@@ -3,6 +3,7 @@
 #include "app/GameApplication.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/Node.h"
+#include "engine/nodes/Scene.h"
 #include "engine/nodes/Sprite.h"
 #include "tests/support/EngineHarness.h"
 
@@ -23,6 +24,17 @@ std::unique_ptr<GameApplication> launchGame(EngineHarness& h)
     }
     h.frame();
     return app;
+}
+
+bool waitForLayer(EngineHarness& h, const std::string& layer, double seconds)
+{
+    for (double t = 0; t < seconds; t += EngineHarness::kFrame) {
+        Scene* s = h.runningScene();
+        if (s && !s->isTransition() && !s->getChildren().empty() && s->getChildren()[0]->getDescription() == layer)
+            return true;
+        h.frame();
+    }
+    return false;
 }
 
 void tapOn(EngineHarness& h, const Node* node)
