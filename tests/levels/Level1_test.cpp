@@ -43,7 +43,6 @@ constexpr int kEye = 1, kPatch = 2, kGlove = 3, kSponge = 4, kXray = 5;
 
 class Level1Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
 
     // The map on a visit after its introduction, then stop 1's button.
     void enterFromTheMap()
@@ -64,21 +63,10 @@ protected:
         h().advance(0.3);
         teddy::letTheBearSettle(h());
     }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
-    }
     // Sounds only the level plays, from `from` on in the recording.
     int levelSoundsSince(std::size_t from) const
     {
-        static const char* const kOfTheLevel[] = {"teddy/", "stitch/", "kw_sponge", "kw_twinkle", "kw_checklist",
-                                                  "ui_whip", "kw_patch", "kw_tray_click"};
-        const auto& calls = harness->audio().calls();
-        int n = 0;
-        for (std::size_t i = from; i < calls.size(); ++i)
-            for (const char* name : kOfTheLevel)
-                if (calls[i].path.find(name) != std::string::npos) ++n;
-        return n;
+        return soundsSince(*harness, from, {"teddy/", "stitch/", "kw_sponge", "kw_twinkle", "kw_checklist", "ui_whip", "kw_patch", "kw_tray_click"});
     }
     int ticksShown() const
     {

@@ -36,7 +36,6 @@ namespace {
 
 class Level2Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
 
     void enterFromTheMap() { ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), 2)); }
     void enterAndDismiss()
@@ -50,10 +49,6 @@ protected:
         enterAndDismiss();
         ASSERT_TRUE(cutTheBox(h()));
         letHerSettle(h());
-    }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
     }
     std::size_t playedLike(const std::string& part) const
     {

@@ -40,7 +40,6 @@ namespace {
 
 class Level3Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
 
     void enterFromTheMap() { ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), 3)); }
     void enterAndDismiss()
@@ -49,10 +48,6 @@ protected:
         ASSERT_TRUE(dismissDiagnosis(h()));
         h().advance(0.3);
         letItSettle(h());
-    }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
     }
     static std::string track0()
     {

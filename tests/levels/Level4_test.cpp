@@ -53,7 +53,6 @@ void slide(EngineHarness& h, Vec2 from, Vec2 to, double seconds)
 
 class Level4Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
 
     // Stop 4 stands at point 10 of the road.
     void enterFromTheMap() { ASSERT_TRUE(enterStopFromTheMap(4, 10)); }
@@ -63,27 +62,11 @@ protected:
         ASSERT_TRUE(dismissDiagnosis(h()));
         h().advance(0.5);
     }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
-    }
     float W() const { return Director::getInstance()->getVisibleSize().width; }
     // Sounds only the level plays, from `from` on in the recording.
     int levelSoundsSince(std::size_t from) const
     {
-        static const char* const kOfTheLevel[] = {"robot/", "kw_wrench", "tool_tray", "kw_sponge", "kw_twinkle",
-                                                  "kw_checklist", "vamp_chime", "kw_tray_click", "teddy/"};
-        const auto& calls = harness->audio().calls();
-        int n = 0;
-        for (std::size_t i = from; i < calls.size(); ++i)
-            for (const char* name : kOfTheLevel)
-                if (calls[i].path.find(name) != std::string::npos) ++n;
-        return n;
-    }
-    static bool onTheMap()
-    {
-        Scene* s = Director::getInstance()->getRunningScene();
-        return s && !s->isTransition() && dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag));
+        return soundsSince(*harness, from, {"robot/", "kw_wrench", "tool_tray", "kw_sponge", "kw_twinkle", "kw_checklist", "vamp_chime", "kw_tray_click", "teddy/"});
     }
     void checkSettled(int gesture);
     SkeletonAnimation* robotSkeleton() const { return dynamic_cast<SkeletonAnimation*>(patient()); }

@@ -38,7 +38,6 @@ namespace {
 
 class Level5Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
 
     void enterFromTheMap() { ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), 5)); }
     void enterAndDismiss()
@@ -47,10 +46,6 @@ protected:
         ASSERT_TRUE(dismissDiagnosis(h()));
         h().advance(0.3);
         letItSettle(h());
-    }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
     }
     int levelSoundsSince(std::size_t from) const
     {

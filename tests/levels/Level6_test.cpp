@@ -44,7 +44,6 @@ constexpr const char* kSprayAmbience = "audio/fire_engine/kw_fire_spray_bg.wav";
 
 class Level6Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
 
     // Stop 6 stands at point 16 of the road.
     void enterFromTheMap() { ASSERT_TRUE(enterStopFromTheMap(6, 16)); }
@@ -53,10 +52,6 @@ protected:
         enterFromTheMap();
         ASSERT_TRUE(dismissDiagnosis(h()));
         h().advance(0.5);
-    }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
     }
     // The water's sound plays now.
     bool sprayHeard() const
@@ -68,19 +63,7 @@ protected:
     }
     int levelSoundsSince(std::size_t from) const
     {
-        static const char* const kOfTheLevel[] = {"fire_engine/", "kw_sponge", "kw_twinkle", "kw_checklist",
-                                                  "kw_tray_click", "kw_patch"};
-        const auto& calls = harness->audio().calls();
-        int n = 0;
-        for (std::size_t i = from; i < calls.size(); ++i)
-            for (const char* name : kOfTheLevel)
-                if (calls[i].path.find(name) != std::string::npos) ++n;
-        return n;
-    }
-    static bool onTheMap()
-    {
-        Scene* s = Director::getInstance()->getRunningScene();
-        return s && !s->isTransition() && dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag));
+        return soundsSince(*harness, from, {"fire_engine/", "kw_sponge", "kw_twinkle", "kw_checklist", "kw_tray_click", "kw_patch"});
     }
     static Level6* level()
     {

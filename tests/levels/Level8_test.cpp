@@ -80,7 +80,6 @@ const ToyCase kToys[] = {
 
 class Level8Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
 
     void enter(int progression = 8) { ASSERT_TRUE(enterFromTheMap(h(), progression)); }
     void enterAndDismiss()
@@ -93,10 +92,6 @@ protected:
         enterAndDismiss();
         h().advance(4.5);   // the celebration's last bursts are gone
         ASSERT_TRUE(waitForToysToStandStill(h()));
-    }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
     }
     // The finale without the map's fade before it (for what happens in its first second).
     void openDirectly()

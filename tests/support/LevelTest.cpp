@@ -1,6 +1,7 @@
 #include "tests/support/LevelTest.h"
 
 #include "app/Util.h"
+#include "engine/audio/RecordingAudioEngine.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Scene.h"
@@ -71,6 +72,19 @@ bool LevelTest::enterStopFromTheMap(int stop, int ambulancePosition)
     const bool entered = waitForScene("Level" + std::to_string(stop), 4);
     h().advance(0.1);
     return entered;
+}
+
+bool LevelTest::onTheMap()
+{
+    Scene* s = Director::getInstance()->getRunningScene();
+    return s && !s->isTransition() && dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag));
+}
+
+UserDefault* LevelTest::store() { return UserDefault::getInstance(); }
+
+std::size_t LevelTest::played(const std::string& sound) const
+{
+    return harness->audio().countOf(RecordingAudioEngine::Op::PlayEffect, "audio/" + sound);
 }
 
 } // namespace testsupport

@@ -6,9 +6,13 @@
 
 #include "tests/support/EngineHarness.h"
 
+#include <cstddef>
+#include <string>
+
 namespace engine {
 class Layer;
 class Scene;
+class UserDefault;
 }
 
 namespace testsupport {
@@ -30,6 +34,12 @@ protected:
     // stop and the ambulance standing there, then the stop's button: true
     // once its level runs.
     bool enterStopFromTheMap(int stop, int ambulancePosition);
+    // The map runs (no transition).
+    static bool onTheMap();
+
+    static engine::UserDefault* store();
+    // Effects played so far whose path is "audio/" + `sound`.
+    std::size_t played(const std::string& sound) const;
 };
 
 } // namespace testsupport
