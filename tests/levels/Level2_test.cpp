@@ -396,10 +396,7 @@ TEST_F(Level2Test, AfterMinutesOfRandomTouchesTheLevelCanStillBeFinished)
         SCOPED_TRACE(seed);
         engine::seedRandom(seed);
         enterFromTheMap();
-        Rect cog = worldBox(allByTag(2187466).front());
-        cog.origin = cog.origin - Vec2(20, 20);
-        cog.size = Size(cog.size.width + 40, cog.size.height + 40);
-        playAtRandom(h(), 240, seed, cog);
+        playAtRandom(h(), 240, seed, aroundTheCog());
         h().advance(3);
         dismissDiagnosis(h(), 0.5);
         h().advance(1.0);

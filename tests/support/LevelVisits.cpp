@@ -60,6 +60,16 @@ bool homeWithASecondFinger(EngineHarness& h, const std::string& levelScene, std:
         h, [&] { return sceneName(h) != levelScene && sceneName(h) != "TransitionFade"; }, 2);
 }
 
+Rect aroundTheCog(float margin)
+{
+    const auto cogs = allByTag(kCogTag);
+    if (cogs.empty()) return Rect();
+    Rect box = worldBox(cogs.front());
+    box.origin = box.origin - Vec2(margin, margin);
+    box.size = Size(box.size.width + 2 * margin, box.size.height + 2 * margin);
+    return box;
+}
+
 int soundsSince(const EngineHarness& h, std::size_t from, const std::vector<std::string>& parts)
 {
     const auto& calls = h.audio().calls();

@@ -5,6 +5,8 @@
 // visits in a row for leak checks. Reached through touches and the node
 // tree only.
 
+#include "engine/base/Geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -39,6 +41,10 @@ bool enterStopFromTheMap(EngineHarness& h, int stop, double limit = 6);
 // finger 0 moves: for what must hold at once (no loop sound left).
 bool homeWithASecondFinger(EngineHarness& h, const std::string& levelScene, std::size_t& mark,
                            const std::function<void()>& rightAfterHome = {});
+
+// The settings cog's box grown by `margin` points on every side: where a
+// child playing at random must not touch (the menu would leave the level).
+engine::Rect aroundTheCog(float margin = 20);
 
 // Effects recorded from call `from` on whose path holds one of `parts`.
 int soundsSince(const EngineHarness& h, std::size_t from, const std::vector<std::string>& parts);
