@@ -6,9 +6,8 @@
 // build folder; each moment's pieces must be on screen and really drawn.
 
 #include "engine/nodes/Node.h"
-#include "engine/storage/UserDefault.h"
-#include "scenes/ChooseScene.h"
 #include "tests/support/LevelScreenshots.h"
+#include "tests/support/LevelVisits.h"
 #include "tests/support/TeddyPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
@@ -33,13 +32,8 @@ protected:
 
 TEST_P(Level1ScreenshotTest, EveryMomentShowsItsPiecesOnTheScreen)
 {
-    UserDefault::getInstance()->setBoolForKey("introSequenceDone", true);
-    UserDefault::getInstance()->setIntegerForKey("Progression", 1);
-    h().runScene(ChooseScene::scene());
-    h().advance(0.6);
-    tapNode(h(), byPicture("kw_map_btn_1.png"));
-    ASSERT_TRUE(waitForScene("Level1", 2.5));
-    h().advance(1.8);
+    ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), 1, 2.5));
+    h().advance(1.7);   // 1.8 s in: the diagnosis has grown
     shoot("diagnosis", {{"panel", byName("diagnosis")}, {"continue", byName("continue")},
                         {"title", byPicture("Checklist/kw_diagnosis_text.png")}});
 

@@ -45,17 +45,7 @@ class Level1Test : public LevelTest {
 protected:
 
     // The map on a visit after its introduction, then stop 1's button.
-    void enterFromTheMap()
-    {
-        store()->setBoolForKey("introSequenceDone", true);
-        store()->setIntegerForKey("Progression", 1);
-        if (!Director::getInstance()->getRunningScene()) h().runScene(ChooseScene::scene());
-        else Director::getInstance()->replaceScene(ChooseScene::scene());
-        h().advance(0.6);
-        tapNode(h(), byPicture("kw_map_btn_1.png"));
-        ASSERT_TRUE(waitForScene("Level1", 2.5));
-        h().advance(0.1);
-    }
+    void enterFromTheMap() { ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), 1, 2.5)); }
     void enterAndDismiss()
     {
         enterFromTheMap();

@@ -10,6 +10,7 @@
 #include "scenes/ChooseScene.h"
 #include "tests/support/TreeQuery.h"
 #include "tests/support/GameServices.h"
+#include "tests/support/LevelVisits.h"
 
 using namespace engine;
 
@@ -61,17 +62,8 @@ bool LevelTest::waitForScene(const std::string& name, double limit)
 
 bool LevelTest::enterStopFromTheMap(int stop, int ambulancePosition)
 {
-    UserDefault* store = UserDefault::getInstance();
-    store->setBoolForKey("introSequenceDone", true);
-    store->setIntegerForKey("Progression", stop);
-    store->setIntegerForKey("AmbulancePosition", ambulancePosition);
-    if (!Director::getInstance()->getRunningScene()) h().runScene(ChooseScene::scene());
-    else Director::getInstance()->replaceScene(ChooseScene::scene());
-    h().advance(0.6);
-    tapNode(h(), byPicture("kw_map_btn_" + std::to_string(stop) + ".png"));
-    const bool entered = waitForScene("Level" + std::to_string(stop), 4);
-    h().advance(0.1);
-    return entered;
+    UserDefault::getInstance()->setIntegerForKey("AmbulancePosition", ambulancePosition);
+    return testsupport::enterStopFromTheMap(h(), stop, 4);
 }
 
 bool LevelTest::onTheMap()

@@ -32,7 +32,7 @@ protected:
     std::string runningSceneName() const;
     // The map on a visit after its introduction, with "Progression" at the
     // stop and the ambulance standing there, then the stop's button: true
-    // once its level runs.
+    // once its level runs (LevelVisits' enterStopFromTheMap, 4 s at most).
     bool enterStopFromTheMap(int stop, int ambulancePosition);
     // The map runs (no transition).
     static bool onTheMap();
