@@ -20,6 +20,7 @@
 #include "tests/support/GameTestHelpers.h"
 #include "tests/support/LevelTest.h"
 #include "tests/support/LevelVisits.h"
+#include "tests/support/RandomChild.h"
 #include "tests/support/RobotPlayer.h"
 #include "tests/support/TeddyPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
@@ -572,11 +573,8 @@ TEST_F(Level4Test, AChildsRandomPlayNeverLocksTheLevel)
     GameApplication app;
     // Six simulated minutes of taps, drags and several fingers, aimed at the
     // tray, the robot, the arm tray and anywhere; now and then the app goes away.
-    std::uint32_t state = 12345;
-    auto next = [&](std::uint32_t n) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % n;
-    };
+    GestureDice dice(12345);
+    auto next = [&](std::uint32_t n) { return dice.next(n); };
     const Size visible = Director::getInstance()->getVisibleSize();
     auto somewhere = [&]() -> Vec2 {
         switch (next(4)) {
@@ -587,30 +585,13 @@ TEST_F(Level4Test, AChildsRandomPlayNeverLocksTheLevel)
                              static_cast<float>(next(static_cast<std::uint32_t>(visible.height))));
         }
     };
-    for (int gesture = 0; gesture < 1200; ++gesture) {
-        const int fingers = next(6) == 0 ? 2 : 1;
-        Vec2 at[2] = {somewhere(), somewhere()};
-        for (int f = 0; f < fingers; ++f) h().touchDown(f, at[f]);
-        h().frame();
-        const int moves = static_cast<int>(next(40));
-        for (int m = 0; m < moves; ++m) {
-            for (int f = 0; f < fingers; ++f) {
-                at[f] = at[f] + (somewhere() - at[f]) * 0.1f;
-                h().touchMove(f, at[f]);
-            }
-            h().frame();
-        }
-        for (int f = 0; f < fingers; ++f) h().touchUp(f, at[f]);
-        h().advance(0.05 * next(6));
-        if (next(60) == 0) {
-            Director::getInstance()->getTouchDispatcher()->cancelAllTouches();
-            app.applicationDidEnterBackground();
-            h().advance(1);
-            app.applicationWillEnterForeground();
-        }
-        ASSERT_EQ(runningSceneName(), "Level4") << gesture;
+    playGestures(h(), app, dice, 1200, somewhere, 1, [&](int gesture) {
+        EXPECT_EQ(runningSceneName(), "Level4") << gesture;
+        if (runningSceneName() != "Level4") return false;
         if (gesture % 25 == 24) checkSettled(gesture);
-    }
+        return true;
+    });
+    ASSERT_EQ(runningSceneName(), "Level4");
     EXPECT_GT(played("kw_tray_click.mp3"), 50u) << "the child took tools";
     // Whatever the child left, the level can still be finished by touches.
     h().advance(3);

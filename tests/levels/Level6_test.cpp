@@ -22,6 +22,7 @@
 #include "tests/support/GameTestHelpers.h"
 #include "tests/support/LevelTest.h"
 #include "tests/support/LevelVisits.h"
+#include "tests/support/RandomChild.h"
 #include "tests/support/RobotPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
@@ -485,11 +486,8 @@ TEST_F(Level6Test, AChildsRandomPlayNeverLocksTheLevel)
     // Six simulated minutes of taps, drags and several fingers, aimed at the
     // tray, the engine, the pump, the colour tray and anywhere; now and then
     // the app goes away.
-    std::uint32_t state = 6543;
-    auto next = [&](std::uint32_t n) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % n;
-    };
+    GestureDice dice(6543);
+    auto next = [&](std::uint32_t n) { return dice.next(n); };
     auto somewhere = [&]() -> Vec2 {
         switch (next(5)) {
         case 0: return worldCentre(trayButton(1 + static_cast<int>(next(5))));
@@ -504,30 +502,10 @@ TEST_F(Level6Test, AChildsRandomPlayNeverLocksTheLevel)
         default: return Vec2(static_cast<float>(next(static_cast<std::uint32_t>(W()))), static_cast<float>(next(static_cast<std::uint32_t>(H()))));
         }
     };
-    for (int gesture = 0; gesture < 1200; ++gesture) {
-        const int fingers = next(6) == 0 ? 2 : 1;
-        Vec2 at[2] = {somewhere(), somewhere()};
-        for (int f = 0; f < fingers; ++f) h().touchDown(f, at[f]);
-        h().frame();
-        const int moves = static_cast<int>(next(40));
-        for (int m = 0; m < moves; ++m) {
-            for (int f = 0; f < fingers; ++f) {
-                at[f] = at[f] + (somewhere() - at[f]) * 0.1f;
-                h().touchMove(f, at[f]);
-            }
-            h().frame();
-        }
-        for (int f = 0; f < fingers; ++f) h().touchUp(f, at[f]);
-        h().advance(0.05 * next(6));
-        if (next(60) == 0) {
-            Director::getInstance()->getTouchDispatcher()->cancelAllTouches();
-            app.applicationDidEnterBackground();
-            h().advance(0.5);
-            app.applicationWillEnterForeground();
-        }
+    playGestures(h(), app, dice, 1200, somewhere, 0.5, [&](int gesture) {
         if (gesture % 100 == 99) checkSettled(gesture);
-        if (!level()) break;   // the next button was found
-    }
+        return level() != nullptr;   // null: the next button was found
+    });
     // Whatever the child did, the engine can still be mended by touches.
     if (level() && !level()->isLevelEnded()) {
         h().advance(2);
