@@ -1,6 +1,7 @@
 #include "tests/support/GameTestHelpers.h"
 
 #include "app/GameApplication.h"
+#include "engine/director/Director.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Scene.h"
@@ -26,12 +27,16 @@ std::unique_ptr<GameApplication> launchGame(EngineHarness& h)
     return app;
 }
 
+bool runningLayerIs(const std::string& layer)
+{
+    Scene* s = Director::getInstance()->getRunningScene();
+    return s && !s->isTransition() && !s->getChildren().empty() && s->getChildren()[0]->getDescription() == layer;
+}
+
 bool waitForLayer(EngineHarness& h, const std::string& layer, double seconds)
 {
     for (double t = 0; t < seconds; t += EngineHarness::kFrame) {
-        Scene* s = h.runningScene();
-        if (s && !s->isTransition() && !s->getChildren().empty() && s->getChildren()[0]->getDescription() == layer)
-            return true;
+        if (runningLayerIs(layer)) return true;
         h.frame();
     }
     return false;

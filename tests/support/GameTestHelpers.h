@@ -31,9 +31,11 @@ namespace testsupport {
 // with a test failure, when the launch refused.
 std::unique_ptr<GameApplication> launchGame(EngineHarness& h);
 
-// Frames of 1/60 s until the running scene, no transition, holds a first
-// child whose description is `layer` ("IntroScene", "ChooseScene"): true
-// at once if it does, false after `seconds`.
+// The running scene, no transition, holds a first child whose description
+// is `layer` ("IntroScene", "ChooseScene").
+bool runningLayerIs(const std::string& layer);
+// Frames of 1/60 s until runningLayerIs(layer): true at once if it is,
+// false after `seconds`.
 bool waitForLayer(EngineHarness& h, const std::string& layer, double seconds);
 
 // A tap at the middle of the node's content (worldCentre); a test failure
