@@ -32,6 +32,7 @@
 #include "levels/Level4.h"
 #include "levels/Level5.h"
 #include "levels/Level6.h"
+#include "levels/Level7.h"
 #include "levels/Level8.h"
 #include "levels/PlaceholderLevel.h"
 #include "platform/AnalyticX.h"
@@ -155,6 +156,7 @@ Scene* sceneForLevel(int level)
     if (level == 4) return Level4::scene();
     if (level == 5) return Level5::scene();
     if (level == 6) return Level6::scene();
+    if (level == 7) return Level7::scene();
     if (level == 8) return Level8::scene();
     return PlaceholderLevel::scene(level);
 }

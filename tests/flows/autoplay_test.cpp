@@ -15,7 +15,7 @@ using testsupport::runToytown;
 namespace {
 
 // Stops whose treatment is played to the end: every task of the tray shows its star.
-constexpr int kTreatedStops = 6;
+constexpr int kTreatedStops = 7;
 
 void expectEveryStop(const std::string& out)
 {
@@ -28,7 +28,9 @@ void expectEveryStop(const std::string& out)
         const std::string rest = out.substr(at, out.find('\n', at) - at);
         // "117.6 s: rag doll, 5 tasks done"
         EXPECT_NE(rest.find(" s: "), std::string::npos) << rest;
-        if (stop <= kTreatedStops) EXPECT_NE(rest.find(", 5 tasks done"), std::string::npos) << rest;
+        if (stop <= kTreatedStops) {
+            EXPECT_NE(rest.find(", 5 tasks done"), std::string::npos) << rest;
+        }
     }
     EXPECT_NE(out.find("autoplay: all 8 stops played in ", at), std::string::npos) << out;
 }
