@@ -34,7 +34,6 @@
 #include "levels/Level6.h"
 #include "levels/Level7.h"
 #include "levels/Level8.h"
-#include "levels/PlaceholderLevel.h"
 #include "platform/AnalyticX.h"
 #include "platform/IOSWrapper.h"
 #include "platform/PLAdMobWrapper.h"
@@ -147,7 +146,7 @@ constexpr LevelEntry kLevels[ChooseScene::kLevelCount] = {
      {0.05f, 0.2f}, {-0.05f, 0.15f}},
 };
 
-// The treatment scene of a level; levels not built yet open their stand-in.
+// The treatment scene of a level (null for a level that does not exist).
 Scene* sceneForLevel(int level)
 {
     if (level == 1) return Level1::scene();
@@ -158,7 +157,8 @@ Scene* sceneForLevel(int level)
     if (level == 6) return Level6::scene();
     if (level == 7) return Level7::scene();
     if (level == 8) return Level8::scene();
-    return PlaceholderLevel::scene(level);
+    log("ChooseScene: there is no level %d", level);
+    return nullptr;
 }
 
 UserDefault* settings() { return UserDefault::getInstance(); }
