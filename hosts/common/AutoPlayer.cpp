@@ -3,6 +3,7 @@
 #include "hosts/common/HostSession.h"
 #include "hosts/common/NodeQuery.h"
 
+#include "engine/base/Ref.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
 #include "engine/nodes/TreeDump.h"
@@ -39,6 +40,18 @@ constexpr const char* kCogButton = "kw_btn_cog.png";
 constexpr const char* kFinalePanel = "Checklist/kw_diagnosis_toystore.png";
 constexpr const char* kBalloon = "kw_bg_balloon.png";
 constexpr long long kTeddyTag = 101;   // the finale's first toy
+constexpr const char* kWaitForTitle = "wait for the title";
+// The step whose end counts the live engine objects: the title has run its
+// entrance, so both counts see it at rest.
+constexpr const char* kTitleAtRest = "let the title come to rest";
+constexpr double kTitleRestSeconds = 5;
+
+AutoPlayStep titleAtRest()
+{
+    return {kTitleAtRest, kTitleRestSeconds + 5, [](AutoPlay& play) {
+                return play.sceneIs(kTitleLayer) && play.stepSeconds() >= kTitleRestSeconds;
+            }};
+}
 
 std::string stopScene(int stop) { return "Level" + std::to_string(stop); }
 
@@ -111,7 +124,8 @@ std::vector<AutoPlayStep> finalePlayer(int stop)
              return false;
          }},
         tapPicture("tap the cog", scene, kCogButton, 10),
-        waitForScene("wait for the title", kTitleLayer, 10),
+        waitForScene(kWaitForTitle, kTitleLayer, 10),
+        titleAtRest(),
     };
 }
 
@@ -1247,7 +1261,8 @@ std::vector<AutoPlayStep> lensCreaturePlayer(int stop)
 std::vector<AutoPlayStep> titleToMap()
 {
     return {
-        waitForScene("wait for the title", kTitleLayer, 15),
+        waitForScene(kWaitForTitle, kTitleLayer, 15),
+        titleAtRest(),
         tapPicture("tap Play on the title", kTitleLayer, kPlayButton, 5),
         waitForScene("wait for the map", kMapLayer, 10),
         // The first visit's introduction: pressed once its panel has popped
@@ -1269,16 +1284,30 @@ std::vector<AutoPlayStep> titleToMap()
 
 // From the map to the stop's scene: the map drives on by itself after a
 // finished stop; when it stands still, the stop's button is tapped.
+std::string stopPreview(int stop)
+{
+    return stop == kStops ? "kw_map_preview_level_toystore.png" : "kw_map_preview_level_" + std::to_string(stop) + ".png";
+}
+
 AutoPlayStep openStop(int stop)
 {
     const std::string scene = stopScene(stop);
     return {"open stop " + std::to_string(stop) + " from the map", kDriveOnWait + 15, [scene, stop](AutoPlay& play) {
                 if (play.sceneIs(scene)) return true;
-                if (play.memory().tapped || play.stepSeconds() < kDriveOnWait || !play.sceneIs(kMapLayer))
+                if (play.stepSeconds() < kDriveOnWait || !play.sceneIs(kMapLayer)) return false;
+                AutoPlayMemory& memory = play.memory();
+                // Away from the stop its button shows the preview, and the preview drives there.
+                if (const json* preview = play.shownPicture(stopPreview(stop)); preview && fullSize(*preview)) {
+                    if (memory.phase == 0) play.tap(*preview);
+                    memory.phase = 1;
                     return false;
+                }
+                // A tap that opened nothing (the map still settling) is tried again.
+                if (memory.tapped && play.stepSeconds() - memory.phaseStart < 3) return false;
                 if (const json* button = play.shownPicture(stopButton(stop))) {
                     play.tap(*button);
-                    play.memory().tapped = true;
+                    memory.tapped = true;
+                    memory.phaseStart = play.stepSeconds();
                 }
                 return false;
             }};
@@ -1412,12 +1441,15 @@ struct AutoPlayer::Stage {
 
 AutoPlayer::AutoPlayer(HostSession& session) : _session(session)
 {
-    for (int stop = 1; stop <= kStops; ++stop) {
-        Stage stage{stop, {}};
-        if (stop == 1) stage.steps = titleToMap();
-        stage.steps.push_back(openStop(stop));
-        for (AutoPlayStep& step : kStopPlayers[stop - 1](stop)) stage.steps.push_back(std::move(step));
-        _stages.push_back(std::move(stage));
+    // A later round starts where the last ended: on the title.
+    for (int round = 1; round <= session.options().rounds; ++round) {
+        for (int stop = 1; stop <= kStops; ++stop) {
+            Stage stage{stop, {}};
+            if (stop == 1) stage.steps = titleToMap();
+            stage.steps.push_back(openStop(stop));
+            for (AutoPlayStep& step : kStopPlayers[stop - 1](stop)) stage.steps.push_back(std::move(step));
+            _stages.push_back(std::move(stage));
+        }
     }
 }
 
@@ -1441,9 +1473,14 @@ void AutoPlayer::stageDone()
     _tasksDone = 0;
     std::fflush(stdout);
     _step = 0;
-    if (++_stage == _stages.size()) {
-        std::printf("autoplay: all %d stops played in %.1f s\n", kStops, _session.time());
+    ++_stage;
+    if (_stage % kStops == 0) {
+        const std::string round = _stages.size() > kStops ? " (round " + std::to_string(_stage / kStops) + ")" : "";
+        std::printf("autoplay: all %d stops played in %.1f s%s; live objects %lld at the first title, %lld back at the title\n",
+                    kStops, _session.time(), round.c_str(), _liveAtTitle.front(), _liveAtTitle.back());
         std::fflush(stdout);
+    }
+    if (_stage == _stages.size()) {
         _done = true;
         _session.quit(0);
     }
@@ -1470,6 +1507,9 @@ void AutoPlayer::frameDone()
         _tasksDone = std::max(_tasksDone, stars);
     }
     if (step.poll(play)) {
+        if (step.what == kTitleAtRest) {
+            _liveAtTitle.push_back(engine::Ref::liveCount());
+        }
         _memory = AutoPlayMemory{};
         _stepStart = _session.time();
         if (++_step == _stages[_stage].steps.size()) stageDone();
