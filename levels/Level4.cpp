@@ -95,6 +95,10 @@ bool Level4::init()
     s.endDelay = 3;
     s.shortBurstSound = "audio/vamp_chime_short.mp3";
     s.destructorMessage = "level 4 deconstructor!!";
+    s.setUp.bannerOnlyWhenPlayedBefore = true;
+    s.setUp.musicVolumeOnlyWithMusic = true;
+    s.setUp.storeOnlyNextLevel = true;
+    s.setUp.toolsBeforeProgressBar = true;
     return initWithSheet(std::move(s));
 }
 
