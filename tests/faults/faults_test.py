@@ -288,6 +288,23 @@ class FaultServerTest(unittest.TestCase):
         self.assertIn("127.0.0.1 only", refused.stderr)
 
 
+    def test_a_log_nobody_reads_never_stops_the_answers(self):
+        # Only the first line is read (as the soak does): the pipe fills after
+        # about a thousand requests, and the answers must go on regardless.
+        process = subprocess.Popen([sys.executable, SERVER, "--port", "0"], stdout=subprocess.PIPE,
+                                   stdin=subprocess.DEVNULL)
+        try:
+            url = "http://127.0.0.1:%d/" % int(process.stdout.readline().decode().rsplit(":", 1)[1])
+            answered = 0
+            while answered < 2500 and get(url + "pics/icon_%d.png" % answered)[0] == 200:
+                answered += 1
+            self.assertEqual(answered, 2500)
+        finally:
+            process.terminate()
+            process.wait(timeout=30)
+            process.stdout.close()
+
+
 class GameUnderFaultsTest(unittest.TestCase):
     """Every kind at start-up, on the title and on the more-games screen."""
 

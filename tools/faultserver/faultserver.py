@@ -36,6 +36,7 @@ import importlib.machinery
 import importlib.util
 import json
 import os
+import queue
 import random
 import re
 import socket
@@ -96,6 +97,23 @@ class Faults:
         self.requests = 0
         self.open = {}
         self.stopping = threading.Event()
+        # A reader that never empties our stdout must not stop the answers:
+        # lines go through a queue to one writer thread, and past its bound
+        # they are dropped.
+        self.lines = queue.Queue(maxsize=10000)
+        threading.Thread(target=self._write_lines, daemon=True).start()
+
+    def log(self, line):
+        try:
+            self.lines.put_nowait(line)
+        except queue.Full:
+            pass
+
+    def _write_lines(self):
+        while True:
+            line = self.lines.get()
+            sys.stdout.write(line + "\n")
+            sys.stdout.flush()
 
     def choose(self, path):
         kind = self.default
@@ -150,8 +168,7 @@ def make_handler(faults, base):
                 self.answer(200, "application/json", json.dumps(faults.status()).encode())
                 return
             kind = faults.choose(path)
-            sys.stdout.write("faultserver: GET %s fault %s\n" % (self.path, kind))
-            sys.stdout.flush()
+            faults.log("faultserver: GET %s fault %s" % (self.path, kind))
             found = body_for(path, kind)
             if found is None:
                 self.answer(404, "text/plain", b"not found\n")
