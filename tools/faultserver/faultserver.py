@@ -32,8 +32,6 @@ requests seen, and how many answers are being held open right now, by kind.
 import argparse
 import fnmatch
 import http.server
-import importlib.machinery
-import importlib.util
 import json
 import os
 import queue
@@ -43,7 +41,7 @@ import socket
 import struct
 import sys
 import threading
-import time
+import types
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -61,10 +59,10 @@ HTML_PAGE = (b"<!DOCTYPE html>\n<html><head><title>Sign in to the network</title
 def load_promo_server():
     """The documents and pictures of scripts/promo-server, reused as they are."""
     path = os.path.join(ROOT, "scripts", "promo-server")
-    loader = importlib.machinery.SourceFileLoader("promo_server", path)
-    spec = importlib.util.spec_from_loader("promo_server", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    module = types.ModuleType("promo_server")
+    module.__file__ = path
+    with open(path, encoding="utf-8") as f:
+        exec(compile(f.read(), path, "exec"), module.__dict__)   # not __main__: its server does not start
     return module
 
 
