@@ -15,7 +15,7 @@ using testsupport::runToytown;
 namespace {
 
 // Stops whose treatment is played to the end: every task of the tray shows its star.
-constexpr int kTreatedStops = 6;
+constexpr int kTreatedStops = 7;
 
 void expectEveryStop(const std::string& out)
 {
