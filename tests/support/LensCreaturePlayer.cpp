@@ -6,7 +6,6 @@
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
 
-#include <algorithm>
 #include <functional>
 
 using namespace engine;
@@ -102,17 +101,7 @@ bool dropBrokenLeg(EngineHarness& h)
     Node* tray = legTray();
     if (!isShown(broken) || !tray) return false;
     waitUntil(h, [&] { return !moving(tray); }, 2);
-    const float edge = screenWidth() - 1;
-    auto onTray = [&] {
-        const Vec2 at = worldPosition(tray);
-        return Vec2(std::min(at.x, edge), at.y);
-    };
-    const Vec2 from = worldPosition(broken);
-    h.touchDown(0, from);
-    h.frame();
-    chase(h, from, onTray, 0.4, 1.0, [&] { return !isShown(broken); });
-    lift(h, onTray());
-    return !isShown(broken);
+    return dragOntoTray(h, broken, tray, 0.4);
 }
 
 bool fitNewLeg(EngineHarness& h)

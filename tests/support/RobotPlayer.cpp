@@ -133,17 +133,7 @@ bool dropBrokenArm(EngineHarness& h, Timing when)
     const float edge = screenWidth() - 1;
     if (when == Timing::OnceTheTrayStands) waitUntil(h, [&] { return !moving(tray); }, 2);
     else waitUntil(h, [&] { return worldPosition(tray).x < edge + 20; }, 2);
-    // The finger stays on the screen, however far out the tray still is.
-    auto onTray = [&] {
-        const Vec2 at = worldPosition(tray);
-        return Vec2(std::min(at.x, edge), at.y);
-    };
-    const Vec2 from = worldPosition(broken);
-    h.touchDown(0, from);
-    h.frame();
-    chase(h, from, onTray, when == Timing::OnceTheTrayStands ? 0.4 : 0.1, 1.0, [&] { return !isShown(broken); });
-    lift(h, onTray());
-    return !isShown(broken);
+    return dragOntoTray(h, broken, tray, when == Timing::OnceTheTrayStands ? 0.4 : 0.1);
 }
 
 bool fitMendedArm(EngineHarness& h, Timing when)

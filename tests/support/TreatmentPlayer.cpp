@@ -259,6 +259,21 @@ void rub(EngineHarness& h, const std::function<Vec2()>& on, const std::function<
     }
 }
 
+bool dragOntoTray(EngineHarness& h, const Node* part, const Node* tray, double seconds)
+{
+    const float edge = screenWidth() - 1;
+    auto onTray = [&] {
+        const Vec2 at = worldPosition(tray);
+        return Vec2(std::min(at.x, edge), at.y);
+    };
+    const Vec2 from = worldPosition(part);
+    h.touchDown(0, from);
+    h.frame();
+    chase(h, from, onTray, seconds, 1.0, [&] { return !isShown(part); });
+    lift(h, onTray());
+    return !isShown(part);
+}
+
 bool treatInTurn(EngineHarness& h, const std::vector<std::function<bool(EngineHarness&)>>& treatments,
                  const std::function<void(EngineHarness&)>& settle)
 {

@@ -82,6 +82,12 @@ bool chase(EngineHarness& h, engine::Vec2 from, const std::function<engine::Vec2
 void rub(EngineHarness& h, const std::function<engine::Vec2()>& on, const std::function<bool()>& done,
          engine::Vec2 swing, int frames = 12 * 60);
 
+// Finger 0 down on `part` (shown, out of the tray) and the part dragged
+// over `seconds` onto the work tray `tray` as it stands or slides in from
+// the right (the finger stays on the screen), held there up to a second
+// until the part has gone, then lifted: true when it went.
+bool dragOntoTray(EngineHarness& h, const engine::Node* part, const engine::Node* tray, double seconds);
+
 // The treatments in order, each tried whatever the last gave, `settle`
 // between two: true when every one did its task.
 bool treatInTurn(EngineHarness& h, const std::vector<std::function<bool(EngineHarness&)>>& treatments,
