@@ -9,6 +9,14 @@
 // brought to a moment by a player; then its frozen frame is drawn by the
 // software renderer again and again (an error when the moment is not
 // reached).
+//
+// benchBusyLevel(): a treatment level's busiest moment kept going: its
+// scene run on the test harness, the diagnosis dismissed, half a second
+// on, the level's `start` (a tool onto its work), the celebration's bursts
+// started and a second on; then each iteration the level's `stir` (given
+// the frame's number from 1), the bursts started again every 14th frame
+// once all are out, one frame, drawn by the software renderer; or, with
+// `update` false, the frozen frame drawn alone.
 
 #include "app/PLAudio.h"
 #include "app/Util.h"
@@ -20,6 +28,7 @@
 #include "engine/nodes/Scene.h"
 #include "engine/render/SoftwareRenderer.h"
 #include "engine/storage/FileUtils.h"
+#include "levels/TreatmentScene.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/GameServices.h"
 #include "tests/support/LevelVisits.h"
@@ -96,4 +105,41 @@ inline void drawLevelMoment(benchmark::State& state, int stop,
         benchmark::DoNotOptimize(renderer.getPixels());
     }
     testsupport::resetGameServices();
+}
+
+inline void benchBusyLevel(benchmark::State& state, bool update, engine::Scene* (*makeScene)(),
+                           const std::function<void(testsupport::EngineHarness&)>& start,
+                           const std::function<void(testsupport::EngineHarness&, int)>& stir,
+                           const std::function<void(benchmark::State&, TreatmentScene*)>& counters = nullptr)
+{
+    struct Run {
+        testsupport::EngineHarness h;
+        TreatmentScene* level = nullptr;
+        ~Run() { testsupport::resetGameServices(); }
+    } run;
+    testsupport::resetGameServices();
+    Util::kHighResAssets = true;
+    engine::Scene* scene = makeScene();
+    run.level = dynamic_cast<TreatmentScene*>(scene->getChildByTag(TreatmentScene::kLayerTag));
+    run.h.runScene(scene);
+    testsupport::treatment::dismissDiagnosis(run.h);
+    run.h.advance(0.5);
+    start(run.h);
+    run.level->startCelebration();
+    run.h.advance(1.0);
+
+    engine::SoftwareRenderer renderer(640, 1136);
+    renderer.useDirectorMapping();
+    int frames = 0;
+    for (auto _ : state) {
+        if (update) {
+            stir(run.h, ++frames);
+            if (run.level->getCelebrationCount() >= TreatmentScene::kCelebrationBursts && frames % 14 == 0)
+                run.level->startCelebration();
+            run.h.frame();
+        }
+        renderer.drawTree(run.h.runningScene());
+        benchmark::DoNotOptimize(renderer.getPixels());
+    }
+    if (counters) counters(state, run.level);
 }

@@ -20,8 +20,6 @@ using namespace testsupport::candy;
 
 namespace {
 
-constexpr ScreenCase kSmallScreen{"320x480", {320, 480}, {320.0f * 568 / 480, 568}};
-
 class Level5ScreenshotTest : public LevelScreenshotTest {};
 
 TEST_P(Level5ScreenshotTest, TheCandyTeddysMomentsShowTheirPiecesOnTheScreen)
@@ -61,7 +59,7 @@ TEST_P(Level5ScreenshotTest, TheCandyTeddysMomentsShowTheirPiecesOnTheScreen)
           0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Level5ScreenshotTest, ::testing::Values(kPhoneScreen, kTabletScreen, kSmallScreen),
+INSTANTIATE_TEST_SUITE_P(Screens, Level5ScreenshotTest, ::testing::Values(kPhoneScreen, kTabletScreen, kSmallScreenAt2x),
                          screenCaseName);
 
 } // namespace

@@ -20,8 +20,6 @@ using namespace testsupport::lens;
 
 namespace {
 
-constexpr ScreenCase kSmallScreen{"320x480", {320, 480}, {320.0f * 568 / 480, 568}};
-
 class Level7ScreenshotTest : public LevelScreenshotTest {};
 
 TEST_P(Level7ScreenshotTest, TheLensCreaturesMomentsShowTheirPiecesOnTheScreen)
@@ -78,7 +76,7 @@ TEST_P(Level7ScreenshotTest, TheLensCreaturesMomentsShowTheirPiecesOnTheScreen)
     shoot("level7", "chart_last_page", end, 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Level7ScreenshotTest, ::testing::Values(kPhoneScreen, kTabletScreen, kSmallScreen),
+INSTANTIATE_TEST_SUITE_P(Screens, Level7ScreenshotTest, ::testing::Values(kPhoneScreen, kTabletScreen, kSmallScreenAt2x),
                          screenCaseName);
 
 } // namespace

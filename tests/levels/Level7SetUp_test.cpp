@@ -1,6 +1,6 @@
 // The set-up steps some patients leave out or move (the robot, the candy
-// teddy, the lens creature), against the teddy's full set-up: what entering
-// stores, the banner flag, the music volume with the sound off, the
+// teddy, the fire engine, the lens creature), against the teddy's full
+// set-up: what entering stores, the banner flag, the music volume with the sound off, the
 // parental gate, and whether the tools and injuries come before the
 // progress bar (and so before the hint, made after the bar).
 
@@ -13,6 +13,7 @@
 #include "levels/Level1.h"
 #include "levels/Level4.h"
 #include "levels/Level5.h"
+#include "levels/Level6.h"
 #include "levels/Level7.h"
 #include "platform/PLAdMobWrapper.h"
 #include "tests/support/LevelTest.h"
@@ -31,17 +32,18 @@ namespace {
 struct SetUpCase {
     const char* name;
     Scene* (*scene)();
-    bool marksPlayed;       // stores "hasPlayedBefore" and "introSequenceDone"
+    bool marksPlayed;       // stores "hasPlayedBefore"
+    bool marksIntroDone;    // stores "introSequenceDone"
     bool bannerForNewcomer; // raises the banner flag for a first-time player
     bool volumeWithoutMusic;
     bool gateParent;
     bool toolsFirst;        // the sponge's bubbles are made before the progress bar
+    bool hintRaised = false; // the hint is lifted above the tools (their order is then the z-order's)
 };
 void PrintTo(const SetUpCase& c, std::ostream* os) { *os << c.name; }
 
 class LevelSetUpTest : public LevelTest, public ::testing::WithParamInterface<SetUpCase> {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
     // Enters the level with the stored flags and the sound as given.
     Layer* enter(bool playedBefore)
     {
@@ -78,7 +80,7 @@ TEST_P(LevelSetUpTest, EnteringStoresAndRaisesOnlyWhatThePatientsSetUpDoes)
     Layer* level = enter(false);
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(store()->getBoolForKey("hasPlayedBefore"), c.marksPlayed);
-    EXPECT_EQ(store()->getBoolForKey("introSequenceDone"), c.marksPlayed);
+    EXPECT_EQ(store()->getBoolForKey("introSequenceDone"), c.marksIntroDone);
     EXPECT_FALSE(store()->getBoolForKey("NextLevel"));
     EXPECT_EQ(PLAdMobWrapper::sharedInstance()->getWillShowBannerAd(), c.bannerForNewcomer);
     EXPECT_FLOAT_EQ(h().audio().getBackgroundMusicVolume(), c.volumeWithoutMusic ? 0.6f : 0.9f);
@@ -88,8 +90,15 @@ TEST_P(LevelSetUpTest, EnteringStoresAndRaisesOnlyWhatThePatientsSetUpDoes)
     const long bubbles = indexOf(level, "sponge bubbles");
     const long hint = indexOf(level, "instruction");
     ASSERT_GE(hint, 0);
-    if (bubbles >= 0) EXPECT_EQ(bubbles < hint, c.toolsFirst);
-    else EXPECT_FALSE(c.toolsFirst) << "a level that moves its tools has bubbles to show it";
+    if (c.hintRaised) {
+        ASSERT_GE(bubbles, 0);
+        EXPECT_GT(level->getChildren()[hint]->getZOrder(), level->getChildren()[bubbles]->getZOrder());
+        EXPECT_FALSE(c.toolsFirst) << "a raised hint tells nothing of the tools' order";
+    } else if (bubbles >= 0) {
+        EXPECT_EQ(bubbles < hint, c.toolsFirst);
+    } else {
+        EXPECT_FALSE(c.toolsFirst) << "a level that moves its tools has bubbles to show it";
+    }
 
     // A player who has played before gets the banner flag everywhere.
     Director::getInstance()->replaceScene(Scene::create());
@@ -101,10 +110,11 @@ TEST_P(LevelSetUpTest, EnteringStoresAndRaisesOnlyWhatThePatientsSetUpDoes)
 
 INSTANTIATE_TEST_SUITE_P(
     Patients, LevelSetUpTest,
-    ::testing::Values(SetUpCase{"Teddy", Level1::scene, true, true, true, true, false},
-                      SetUpCase{"Robot", Level4::scene, false, false, false, true, true},
-                      SetUpCase{"CandyTeddy", Level5::scene, false, false, true, false, false},
-                      SetUpCase{"LensCreature", Level7::scene, false, false, false, false, true}),
+    ::testing::Values(SetUpCase{"Teddy", Level1::scene, true, true, true, true, true, false},
+                      SetUpCase{"Robot", Level4::scene, false, false, false, false, true, true},
+                      SetUpCase{"CandyTeddy", Level5::scene, false, false, false, true, false, false},
+                      SetUpCase{"FireEngine", Level6::scene, false, true, false, true, true, false, true},
+                      SetUpCase{"LensCreature", Level7::scene, false, false, false, false, false, true}),
     [](const ::testing::TestParamInfo<SetUpCase>& info) { return std::string(info.param.name); });
 
 } // namespace

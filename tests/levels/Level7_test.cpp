@@ -13,7 +13,6 @@
 #include "engine/skeleton/AnimationState.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/storage/UserDefault.h"
-#include "scenes/ChooseScene.h"
 #include "tests/support/GameTestHelpers.h"
 #include "tests/support/LensCreaturePlayer.h"
 #include "tests/support/LevelTest.h"
@@ -40,8 +39,6 @@ constexpr const char* kSpongeLoop = "audio/kw_sponge_loop.wav";
 
 class Level7Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
-
     // Stop 7 stands at point 20 of the road.
     void enterFromTheMap() { ASSERT_TRUE(enterStopFromTheMap(7, 20)); }
     void enterAndDismiss()
@@ -49,10 +46,6 @@ protected:
         enterFromTheMap();
         ASSERT_TRUE(dismissDiagnosis(h()));
         h().advance(0.5);
-    }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
     }
     // The loop the sound player holds now plays `path`.
     bool loopPlays(const std::string& path) const
@@ -62,11 +55,6 @@ protected:
         for (const auto& call : harness->audio().calls())
             if (call.op == Op::PlayEffect && static_cast<int>(call.id) == id) return call.path == path;
         return false;
-    }
-    static bool onTheMap()
-    {
-        Scene* s = Director::getInstance()->getRunningScene();
-        return s && !s->isTransition() && dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag));
     }
     static bool levelRuns() { return Director::getInstance()->getRunningScene()->getName() == "Level7"; }
     static Node* next() { return byName("next"); }

@@ -29,12 +29,6 @@ Node* firstShown(int tag)
     return nullptr;
 }
 
-void lift(EngineHarness& h, Vec2 at)
-{
-    h.touchUp(0, at);
-    h.frame();
-}
-
 bool holdingLollipop() { return byPicture("Tools/kw_pilers_stuck_lolly.png") != nullptr; }
 bool holdingBean() { return byPicture("Tools/kw_candy_tweezer_bean.png") != nullptr; }
 

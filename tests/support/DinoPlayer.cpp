@@ -42,12 +42,6 @@ Vec2 fingerForToolPoint(int tag, Vec2 fraction, Vec2 target)
     return target - (t->convertToWorldSpace(Vec2(fraction.x * s.width, fraction.y * s.height)) - worldPosition(t));
 }
 
-void lift(EngineHarness& h, Vec2 at)
-{
-    h.touchUp(0, at);
-    h.frame();
-}
-
 } // namespace
 
 void letItSettle(EngineHarness& h) { h.advance(2.6); }

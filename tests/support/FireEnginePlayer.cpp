@@ -1,6 +1,5 @@
 #include "tests/support/FireEnginePlayer.h"
 
-#include "engine/director/Director.h"
 #include "engine/nodes/Node.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/RobotPlayer.h"
@@ -22,21 +21,7 @@ namespace {
 bool steer(EngineHarness& h, Vec2 from, const std::function<Vec2()>& aim, const std::function<bool()>& done,
            int steps = 24)
 {
-    for (int i = 1; i <= steps && !done(); ++i) {
-        h.touchMove(0, from + (aim() - from) * (static_cast<float>(i) / static_cast<float>(steps)));
-        h.frame();
-    }
-    for (int i = 0; i < 60 && !done(); ++i) {
-        h.touchMove(0, aim());
-        h.frame();
-    }
-    return done();
-}
-
-void liftAt(EngineHarness& h, Vec2 at)
-{
-    h.touchUp(0, at);
-    h.frame();
+    return chaseFrames(h, from, aim, steps, 60, done);
 }
 
 // The tube waits off screen to the right and shrinks to its button when it
@@ -45,7 +30,7 @@ bool tubeInHand()
 {
     const Node* tube = tool(kPump);
     return isShown(tube) && tube->getScale() > 0.5f && tube->getNumberOfRunningActions() == 0 &&
-           worldPosition(tube).x < Director::getInstance()->getVisibleSize().width;
+           worldPosition(tube).x < screenWidth();
 }
 
 bool risen()
@@ -57,7 +42,7 @@ bool risen()
 
 } // namespace
 
-Vec2 partCentre(const std::string& slot) { return robot::slotCentre(slot); }
+Vec2 partCentre(const std::string& slot) { return slotCentre(slot); }
 
 Node* pumpUnit() { return tool(kPumpUnitTag); }
 
@@ -91,11 +76,8 @@ bool wipeMud(EngineHarness& h)
     if (mud.empty()) return taskDone(kSponge);
     Node* stain = mud.front();
     carryTool(h, kSponge, worldCentre(stain), 0.4);
-    for (int i = 0; i < 12 * 60 && !taskDone(kSponge); ++i) {
-        h.touchMove(0, worldCentre(stain) + Vec2(i % 2 ? 6.0f : -6.0f, i % 3 ? 3.0f : -3.0f));
-        h.frame();
-    }
-    liftAt(h, worldCentre(stain));
+    rub(h, [stain] { return worldCentre(stain); }, [] { return taskDone(kSponge); }, Vec2(6, 3));
+    lift(h, worldCentre(stain));
     h.advance(0.5);
     return taskDone(kSponge);
 }
@@ -106,7 +88,7 @@ bool fitPart(EngineHarness& h, int tag, const char* slot)
     Node* part = tool(tag);
     pressTrayButton(h, tag);
     steer(h, worldCentre(trayButton(tag)), [slot] { return partCentre(slot); }, [part] { return !part->isVisible(); });
-    liftAt(h, partCentre(slot));
+    lift(h, partCentre(slot));
     h.advance(0.5);
     return taskDone(tag);
 }
@@ -122,7 +104,7 @@ bool chooseBackLight(EngineHarness& h, int colour)
     pressTrayButton(h, kBackLight);
     steer(h, worldCentre(trayButton(kBackLight)), [] { return partCentre("Back light"); },
           [border] { return border && border->isVisible(); });
-    liftAt(h, partCentre("Back light"));
+    lift(h, partCentre("Back light"));
     h.advance(0.7);   // the tray grows
     Node* menu = border ? border->getChildByTag(kMenuTag) : nullptr;
     Node* item = menu ? menu->getChildByTag(colour) : nullptr;
@@ -151,7 +133,7 @@ bool bringTubeTo(EngineHarness& h, const std::string& wheel)
     waitUntil(h, [] { return pumpUnit() && pumpUnit()->getNumberOfRunningActions() == 0; }, 2);
     // The pump is on its way up once the unit moves.
     steer(h, from, aim, [] { return pumpUnit() && pumpUnit()->getNumberOfRunningActions() > 0; });
-    liftAt(h, aim());
+    lift(h, aim());
     return waitUntil(h, risen, 2);
 }
 
@@ -168,7 +150,7 @@ void pumpOnce(EngineHarness& h, Pumping how)
             h.touchMove(0, top + (onPump(0.65f, 1.0f) - top) * (static_cast<float>(i) / 12));
             h.frame();
         }
-        liftAt(h, onPump(0.65f, 1.0f));
+        lift(h, onPump(0.65f, 1.0f));
     }
     h.advance(0.4);
 }
@@ -190,33 +172,19 @@ void putTubeBack(EngineHarness& h)
     if (tubeInHand()) {
         h.touchDown(0, worldPosition(tube));
         h.frame();
-        liftAt(h, worldPosition(tube));
+        lift(h, worldPosition(tube));
     }
     h.advance(0.5);
 }
 
 bool treatAll(EngineHarness& h)
 {
-    bool ok = wipeMud(h);
-    letTheEngineSettle(h);
-    ok = fitSiren(h) && ok;
-    letTheEngineSettle(h);
-    ok = chooseBackLight(h) && ok;
-    letTheEngineSettle(h);
-    ok = fitHeadlights(h) && ok;
-    letTheEngineSettle(h);
-    return pumpTyres(h) && ok;
+    return treatInTurn(h,
+                       {wipeMud, fitSiren, [](EngineHarness& e) { return chooseBackLight(e); }, fitHeadlights,
+                        [](EngineHarness& e) { return pumpTyres(e); }},
+                       letTheEngineSettle);
 }
 
-bool playToTheEnd(EngineHarness& h)
-{
-    if (!dismissDiagnosis(h)) return false;
-    h.advance(0.5);
-    if (!treatAll(h)) return false;
-    Node* next = byName("next");
-    if (!next || !waitUntil(h, [next] { return next->getScale() > 0.5f; }, 1)) return false;
-    tapNode(h, next);
-    return true;
-}
+bool playToTheEnd(EngineHarness& h) { return treatAndTapNext(h, treatAll); }
 
 } // namespace testsupport::fireengine

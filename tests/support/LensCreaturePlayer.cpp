@@ -1,14 +1,11 @@
 #include "tests/support/LensCreaturePlayer.h"
 
-#include "engine/director/Director.h"
 #include "engine/nodes/Node.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/RobotPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
 
-#include <algorithm>
-#include <cmath>
 #include <functional>
 
 using namespace engine;
@@ -19,42 +16,11 @@ using namespace treatment;
 
 namespace {
 
-constexpr double kFrame = EngineHarness::kFrame;
-
-// Finger 0 from `from` to `target()` (which may move) over `seconds`, then
-// on it until `done()` or `settle` seconds; the finger stays down.
-bool chase(EngineHarness& h, Vec2 from, const std::function<Vec2()>& target, double seconds, double settle,
-           const std::function<bool()>& done)
+// Rubs the tool in hand over `stain` (small circles on it) until `done()`
+// or the stain has gone.
+void rubStain(EngineHarness& h, const Node* stain, const std::function<bool()>& done)
 {
-    const long steps = std::max(1L, std::lround(seconds / kFrame));
-    for (long i = 1; i <= steps && !done(); ++i) {
-        h.touchMove(0, from + (target() - from) * (static_cast<float>(i) / static_cast<float>(steps)));
-        h.frame();
-    }
-    for (double t = 0; t < settle && !done(); t += kFrame) {
-        h.touchMove(0, target());
-        h.frame();
-    }
-    return done();
-}
-
-void lift(EngineHarness& h, Vec2 at)
-{
-    h.touchUp(0, at);
-    h.frame();
-}
-
-bool moving(const Node* node) { return node && node->getNumberOfRunningActions() > 0; }
-
-float screenWidth() { return Director::getInstance()->getVisibleSize().width; }
-
-// Rubs the tool in hand over `stain` (small circles on it) until `done()`.
-void rub(EngineHarness& h, const Node* stain, const std::function<bool()>& done, double limit = 12)
-{
-    for (int i = 0; i < static_cast<int>(limit * 60) && !done() && stain->isVisible(); ++i) {
-        h.touchMove(0, worldPosition(stain) + Vec2(i % 2 ? 8.0f : -8.0f, i % 3 ? 4.0f : -4.0f));
-        h.frame();
-    }
+    rub(h, [stain] { return worldPosition(stain); }, [&] { return done() || !stain->isVisible(); }, Vec2(8, 4));
 }
 
 // A part carried from the tray onto the slot's middle until it vanishes in place.
@@ -62,9 +28,9 @@ bool fitPart(EngineHarness& h, int tag, const std::string& slot)
 {
     Node* part = tool(tag);
     pressTrayButton(h, tag);
-    chase(h, worldCentre(trayButton(tag)), [&] { return robot::slotCentre(slot); }, 0.4, 0.5,
+    chase(h, worldCentre(trayButton(tag)), [&] { return slotCentre(slot); }, 0.4, 0.5,
           [&] { return !part->isVisible(); });
-    lift(h, robot::slotCentre(slot));
+    lift(h, slotCentre(slot));
     h.advance(0.5);
     return taskDone(tag);
 }
@@ -88,7 +54,7 @@ int chartPage()
     return 0;
 }
 
-Vec2 legPoint() { return robot::slotCentre(kLegSlot, kBrokenLeg); }
+Vec2 legPoint() { return slotCentre(kLegSlot, kBrokenLeg); }
 
 void letTheCreatureSettle(EngineHarness& h) { h.advance(3.0); }
 
@@ -98,7 +64,7 @@ bool wipeFog(EngineHarness& h)
     if (fog.empty() || !fog.front()->isVisible()) return taskDone(kTissue);
     Node* stain = fog.front();
     carryTool(h, kTissue, worldPosition(stain), 0.4);
-    rub(h, stain, [] { return taskDone(kTissue); });
+    rubStain(h, stain, [] { return taskDone(kTissue); });
     lift(h, worldPosition(stain));
     h.advance(0.5);
     return taskDone(kTissue);
@@ -112,7 +78,7 @@ bool washMud(EngineHarness& h)
     carryTool(h, kSponge, worldPosition(body.front()), 0.4);
     for (Node* mud : {body.front(), head.front()}) {
         chase(h, worldPosition(mud), [mud] { return worldPosition(mud); }, 0.2, 0, [] { return false; });
-        rub(h, mud, [] { return taskDone(kSponge); });
+        rubStain(h, mud, [] { return taskDone(kSponge); });
     }
     lift(h, worldPosition(head.front()));
     h.advance(0.5);
@@ -135,17 +101,7 @@ bool dropBrokenLeg(EngineHarness& h)
     Node* tray = legTray();
     if (!isShown(broken) || !tray) return false;
     waitUntil(h, [&] { return !moving(tray); }, 2);
-    const float edge = screenWidth() - 1;
-    auto onTray = [&] {
-        const Vec2 at = worldPosition(tray);
-        return Vec2(std::min(at.x, edge), at.y);
-    };
-    const Vec2 from = worldPosition(broken);
-    h.touchDown(0, from);
-    h.frame();
-    chase(h, from, onTray, 0.4, 1.0, [&] { return !isShown(broken); });
-    lift(h, onTray());
-    return !isShown(broken);
+    return dragOntoTray(h, broken, tray, 0.4);
 }
 
 bool fitNewLeg(EngineHarness& h)
@@ -189,26 +145,9 @@ bool fitLens(EngineHarness& h) { return fitPart(h, kLens, "Cracked lens"); }
 
 bool treatAll(EngineHarness& h)
 {
-    bool ok = wipeFog(h);
-    letTheCreatureSettle(h);
-    ok = washMud(h) && ok;
-    letTheCreatureSettle(h);
-    ok = swapLeg(h) && ok;
-    letTheCreatureSettle(h);
-    ok = fitFocusWheel(h) && ok;
-    letTheCreatureSettle(h);
-    return fitLens(h) && ok;
+    return treatInTurn(h, {wipeFog, washMud, swapLeg, fitFocusWheel, fitLens}, letTheCreatureSettle);
 }
 
-bool playToTheEnd(EngineHarness& h)
-{
-    if (!dismissDiagnosis(h)) return false;
-    h.advance(0.5);
-    if (!treatAll(h)) return false;
-    Node* next = byName("next");
-    if (!next || !waitUntil(h, [next] { return next->getScale() > 0.5f; }, 1)) return false;
-    tapNode(h, next);
-    return true;
-}
+bool playToTheEnd(EngineHarness& h) { return treatAndTapNext(h, treatAll); }
 
 } // namespace testsupport::lens

@@ -1,10 +1,8 @@
 #include "tests/support/RobotPlayer.h"
 
-#include "engine/director/Director.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/skeleton/RegionAttachment.h"
-#include "engine/skeleton/Skeleton.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/skeleton/Slot.h"
 #include "tests/support/EngineHarness.h"
@@ -13,7 +11,6 @@
 #include "tests/support/TreeQuery.h"
 
 #include <algorithm>
-#include <cmath>
 
 using namespace engine;
 
@@ -23,53 +20,18 @@ using namespace treatment;
 
 namespace {
 
-constexpr double kFrame = EngineHarness::kFrame;
-
-SkeletonAnimation* skeleton() { return dynamic_cast<SkeletonAnimation*>(patient()); }
-
-float screenWidth() { return Director::getInstance()->getVisibleSize().width; }
-
-// Finger 0 from wherever it is to `target()` (which may move) over `seconds`,
-// then on it until `done()` or `settle` seconds; the finger stays down.
-template <class Target, class Done>
-bool chase(EngineHarness& h, Vec2 from, Target target, double seconds, double settle, Done done)
+// Rubs the tool in hand over `stain` (small circles on its middle) until
+// the task is done.
+void rubStain(EngineHarness& h, const Node* stain, int task)
 {
-    const long steps = std::max(1L, std::lround(seconds / kFrame));
-    for (long i = 1; i <= steps && !done(); ++i) {
-        h.touchMove(0, from + (target() - from) * (static_cast<float>(i) / static_cast<float>(steps)));
-        h.frame();
-    }
-    for (double t = 0; t < settle && !done(); t += kFrame) {
-        h.touchMove(0, target());
-        h.frame();
-    }
-    return done();
+    rub(h, [stain] { return worldCentre(stain); }, [task] { return taskDone(task); }, Vec2(8, 4));
 }
-
-void lift(EngineHarness& h, Vec2 at)
-{
-    h.touchUp(0, at);
-    h.frame();
-}
-
-bool moving(const Node* node) { return node && node->getNumberOfRunningActions() > 0; }
 
 } // namespace
 
-Vec2 slotCentre(const std::string& slotName, const std::string& attachment)
-{
-    SkeletonAnimation* s = skeleton();
-    const Slot* slot = s ? s->findSlot(slotName) : nullptr;
-    if (!slot) return Vec2();
-    const RegionAttachment* region = attachment.empty() ? slot->getAttachment() : s->getAttachment(slotName, attachment);
-    if (!region) return Vec2();
-    const auto corners = region->computeWorldVertices(s->getSkeleton().getX(), s->getSkeleton().getY(), slot->getBone());
-    return s->convertToWorldSpace((corners[0] + corners[2]) * 0.5f);
-}
-
 std::string slotShows(const std::string& slotName)
 {
-    SkeletonAnimation* s = skeleton();
+    auto* s = dynamic_cast<SkeletonAnimation*>(patient());
     const Slot* slot = s ? s->findSlot(slotName) : nullptr;
     return slot && slot->getAttachment() ? slot->getAttachment()->getName() : std::string();
 }
@@ -99,10 +61,7 @@ bool wipeMud(EngineHarness& h)
     if (mud.empty()) return taskDone(kSponge);
     Node* stain = mud.front();
     carryTool(h, kSponge, worldCentre(stain), 0.4);
-    for (int i = 0; i < 12 * 60 && !taskDone(kSponge); ++i) {
-        h.touchMove(0, worldCentre(stain) + Vec2(i % 2 ? 8.0f : -8.0f, i % 3 ? 4.0f : -4.0f));
-        h.frame();
-    }
+    rubStain(h, stain, kSponge);
     lift(h, worldCentre(stain));
     h.advance(0.5);
     return taskDone(kSponge);
@@ -174,17 +133,7 @@ bool dropBrokenArm(EngineHarness& h, Timing when)
     const float edge = screenWidth() - 1;
     if (when == Timing::OnceTheTrayStands) waitUntil(h, [&] { return !moving(tray); }, 2);
     else waitUntil(h, [&] { return worldPosition(tray).x < edge + 20; }, 2);
-    // The finger stays on the screen, however far out the tray still is.
-    auto onTray = [&] {
-        const Vec2 at = worldPosition(tray);
-        return Vec2(std::min(at.x, edge), at.y);
-    };
-    const Vec2 from = worldPosition(broken);
-    h.touchDown(0, from);
-    h.frame();
-    chase(h, from, onTray, when == Timing::OnceTheTrayStands ? 0.4 : 0.1, 1.0, [&] { return !isShown(broken); });
-    lift(h, onTray());
-    return !isShown(broken);
+    return dragOntoTray(h, broken, tray, when == Timing::OnceTheTrayStands ? 0.4 : 0.1);
 }
 
 bool fitMendedArm(EngineHarness& h, Timing when)
@@ -229,15 +178,8 @@ bool swapArm(EngineHarness& h)
 
 bool treatAll(EngineHarness& h)
 {
-    bool ok = wipeMud(h);
-    letTheRobotSettle(h);
-    ok = fitBattery(h) && ok;
-    letTheRobotSettle(h);
-    ok = replaceCog(h) && ok;
-    letTheRobotSettle(h);
-    ok = strikeDents(h) && ok;
-    letTheRobotSettle(h);
-    return swapArm(h) && ok;
+    return treatInTurn(h, {wipeMud, fitBattery, [](EngineHarness& e) { return replaceCog(e); }, strikeDents, swapArm},
+                       letTheRobotSettle);
 }
 
 bool playToTheEnd(EngineHarness& h)

@@ -7,6 +7,7 @@
 // whether its task shows done on the tray afterwards.
 
 #include "engine/base/Geometry.h"
+#include "tests/support/TreatmentPlayer.h"
 
 #include <string>
 
@@ -30,9 +31,8 @@ constexpr const char* kTrayEmpty = "Tools/kw_work_tray_robot_empty.png";
 constexpr const char* kTrayBroken = "Tools/kw_work_tray_robot_damaged.png";
 constexpr const char* kTrayMended = "Tools/kw_work_tray_robot_fixed.png";
 
-// The middle of the slot's picture in world points: its current one, or
-// the named one of the skin where it would be drawn (the slot may be empty).
-engine::Vec2 slotCentre(const std::string& slot, const std::string& attachment = "");
+// The middle of the slot's picture in world points (TreatmentPlayer's).
+using treatment::slotCentre;
 // The name of the picture the slot shows now ("" when empty).
 std::string slotShows(const std::string& slot);
 // Where the finger must be for the hammer's head to be on `target`.

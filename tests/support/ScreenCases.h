@@ -1,8 +1,8 @@
 #pragma once
-// The two screens every screenshot test draws on: a tall phone (640x1136
+// The screens the screenshot tests draw on: a tall phone (640x1136
 // pixels) and a tablet (768x1024), each with the design size the launch
-// computes for it (568 points on the long side), and harness options that
-// set both.
+// computes for it (568 points on the long side), two small old phones, and
+// harness options that set them.
 
 #include "tests/support/EngineHarness.h"
 
@@ -24,6 +24,9 @@ inline constexpr ScreenCase kPhoneScreen{"640x1136", {640, 1136}, {320, 568}};
 inline constexpr ScreenCase kTabletScreen{"768x1024", {768, 1024}, {426, 568}};
 // The small old phone: one pixel a picture point, wider than its frame in points.
 inline constexpr ScreenCase kSmallPhoneScreen{"320x480", {320, 480}, {378, 568}, 1, "iphone"};
+// The small old phone's frame with the tall phone's pictures (two pixels a
+// point, "ipad"), the design width its frame's ratio gives.
+inline constexpr ScreenCase kSmallScreenAt2x{"320x480", {320, 480}, {320.0f * 568 / 480, 568}};
 
 inline void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 

@@ -28,12 +28,6 @@ Node* firstInjury(int tag)
     return found.empty() ? nullptr : found.front();
 }
 
-void lift(EngineHarness& h, Vec2 at)
-{
-    h.touchUp(0, at);
-    h.frame();
-}
-
 Vec2 fingerPosition(const Node* target) { return worldPosition(target); }
 
 } // namespace

@@ -1,10 +1,16 @@
 #include "tests/support/TreatmentPlayer.h"
 
+#include "engine/director/Director.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/skeleton/RegionAttachment.h"
+#include "engine/skeleton/Skeleton.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/skeleton/Slot.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/TreeQuery.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace engine;
@@ -199,6 +205,95 @@ void sewByTaps(EngineHarness& h)
 void pullThread(EngineHarness& h)
 {
     h.tap(worldCentre(byName("magnifier")));
+}
+
+void lift(EngineHarness& h, Vec2 at)
+{
+    h.touchUp(0, at);
+    h.frame();
+}
+
+bool moving(const Node* node) { return node && node->getNumberOfRunningActions() > 0; }
+
+float screenWidth() { return Director::getInstance()->getVisibleSize().width; }
+
+Vec2 slotCentre(const std::string& slotName, const std::string& attachment)
+{
+    auto* s = dynamic_cast<SkeletonAnimation*>(patient());
+    const Slot* slot = s ? s->findSlot(slotName) : nullptr;
+    if (!slot) return Vec2();
+    const RegionAttachment* region = attachment.empty() ? slot->getAttachment() : s->getAttachment(slotName, attachment);
+    if (!region) return Vec2();
+    const auto corners = region->computeWorldVertices(s->getSkeleton().getX(), s->getSkeleton().getY(), slot->getBone());
+    return s->convertToWorldSpace((corners[0] + corners[2]) * 0.5f);
+}
+
+bool chaseFrames(EngineHarness& h, Vec2 from, const std::function<Vec2()>& target, long moveFrames, long settleFrames,
+                 const std::function<bool()>& done)
+{
+    for (long i = 1; i <= moveFrames && !done(); ++i) {
+        h.touchMove(0, from + (target() - from) * (static_cast<float>(i) / static_cast<float>(moveFrames)));
+        h.frame();
+    }
+    for (long i = 0; i < settleFrames && !done(); ++i) {
+        h.touchMove(0, target());
+        h.frame();
+    }
+    return done();
+}
+
+bool chase(EngineHarness& h, Vec2 from, const std::function<Vec2()>& target, double seconds, double settle,
+           const std::function<bool()>& done)
+{
+    // The settling frames counted as a loop adding frame times counts them.
+    long settleFrames = 0;
+    for (double t = 0; t < settle; t += kFrame) ++settleFrames;
+    return chaseFrames(h, from, target, std::max(1L, std::lround(seconds / kFrame)), settleFrames, done);
+}
+
+void rub(EngineHarness& h, const std::function<Vec2()>& on, const std::function<bool()>& done, Vec2 swing, int frames)
+{
+    for (int i = 0; i < frames && !done(); ++i) {
+        h.touchMove(0, on() + Vec2(i % 2 ? swing.x : -swing.x, i % 3 ? swing.y : -swing.y));
+        h.frame();
+    }
+}
+
+bool dragOntoTray(EngineHarness& h, const Node* part, const Node* tray, double seconds)
+{
+    const float edge = screenWidth() - 1;
+    auto onTray = [&] {
+        const Vec2 at = worldPosition(tray);
+        return Vec2(std::min(at.x, edge), at.y);
+    };
+    const Vec2 from = worldPosition(part);
+    h.touchDown(0, from);
+    h.frame();
+    chase(h, from, onTray, seconds, 1.0, [&] { return !isShown(part); });
+    lift(h, onTray());
+    return !isShown(part);
+}
+
+bool treatInTurn(EngineHarness& h, const std::vector<std::function<bool(EngineHarness&)>>& treatments,
+                 const std::function<void(EngineHarness&)>& settle)
+{
+    bool ok = true;
+    for (std::size_t i = 0; i < treatments.size(); ++i) {
+        if (i > 0) settle(h);
+        ok = treatments[i](h) && ok;
+    }
+    return ok;
+}
+
+bool treatAndTapNext(EngineHarness& h, const std::function<bool(EngineHarness&)>& treatAll)
+{
+    if (!dismissDiagnosis(h)) return false;
+    h.advance(0.5);
+    if (!treatAll(h)) return false;
+    Node* next = byName("next");
+    if (!next || !waitUntil(h, [next] { return next->getScale() > 0.5f; }, 1)) return false;
+    tapNode(h, next);
+    return true;
 }
 
 } // namespace testsupport::treatment
