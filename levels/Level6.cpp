@@ -86,12 +86,6 @@ Scene* Level6::scene() { return wrapInScene(create(), 6); }
 
 bool Level6::init()
 {
-    // This patient neither marks the game as played nor shows the banner
-    // to a first-time player: the base's set-up does both, so they are put
-    // back afterwards.
-    UserDefault* settings = UserDefault::getInstance();
-    const bool playedBefore = settings->getBoolForKey(PLKeys::kHasPlayedBefore);
-
     LevelSheet s;
     s.number = 6;
     s.background = "kw_ambulance_bg_shadow.png";
@@ -127,12 +121,14 @@ bool Level6::init()
     s.endDelay = 6;
     s.nextAfterChecklist = false;
     s.destructorMessage = "level 6 deconstructor!!";
-    if (!initWithSheet(std::move(s))) return false;
-
-    settings->setBoolForKey(PLKeys::kHasPlayedBefore, playedBefore);
-    settings->flush();
-    PLAdMobWrapper::sharedInstance()->setWillShowBannerAd(playedBefore);
-    return true;
+    // This patient neither marks the game as played nor shows the banner to
+    // a first-time player, and leaves the tool in hand alone.
+    s.setUp.bannerOnlyWhenPlayedBefore = true;
+    s.setUp.musicVolumeOnlyWithMusic = true;
+    s.setUp.storeOnlyNextLevel = true;
+    s.setUp.toolsBeforeProgressBar = true;
+    s.setUp.resetToolAtSetUp = false;
+    return initWithSheet(std::move(s));
 }
 
 // Set-up ------------------------------------------------------------------------------------

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SetUpCase{"Teddy", Level1::scene, true, true, true, true, true, false},
                       SetUpCase{"Robot", Level4::scene, false, false, false, false, true, true},
                       SetUpCase{"CandyTeddy", Level5::scene, false, false, false, true, false, false},
-                      SetUpCase{"FireEngine", Level6::scene, false, true, false, true, true, false, true},
+                      SetUpCase{"FireEngine", Level6::scene, false, false, false, false, true, false, true},
                       SetUpCase{"LensCreature", Level7::scene, false, false, false, false, false, true}),
     [](const ::testing::TestParamInfo<SetUpCase>& info) { return std::string(info.param.name); });
 
