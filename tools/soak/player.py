@@ -29,11 +29,14 @@ SURFACES = ["IntroScene", "ChooseScene"] + LEVELS + [
     "slide-up ad", "mailing-list sign-up", "push offer", "rate prompt", "level placeholder",
 ]
 
+SCENES = set(["IntroScene", "ChooseScene"] + LEVELS)
+
 ONCE = {"map introduction", "push offer"}
 
 TOUCHABLE = {"MenuItemImage", "MenuItemSprite", "PLMenuItemImage", "MenuItemLabel", "MenuItem"}
 
-TEXTS = ["hello@example.com", "a", "", "x" * 300, "no at sign", "ü@ß.de", "   ", "1234567890", "@@@", "a@b", "\t\n"]
+TEXTS = ["hello@example.com", "a", "", "x" * 300, "no at sign", "ü@ß.de", "   ", "1234567890", "@@@", "a@b", "\t\n",
+         "\ud800", "\u0000nul", "🧸🦖🚒", "a" * 20000, "<b>x</b>&amp;", "%s%n%d", "\u202eevil", "\b\x7f"]
 
 
 class View:
@@ -171,27 +174,35 @@ class Player:
             # push offer) is steered to on the first round only.
             if index < len(self.targets) or target not in ONCE:
                 if self.steer_to(target, budget=120.0):
-                    self.soak(self.dwell)
+                    # The stops hold most of the game: they get the longest spells.
+                    self.soak(self.dwell * (3.0 if target in LEVELS else 0.4), target)
             elif len(set(self.targets) - ONCE) == 0:
                 self.soak(self.dwell)
             index += 1
         self.lift_all()
 
-    def soak(self, seconds):
-        """Random play for `seconds` simulated seconds."""
+    def soak(self, seconds, scene=None):
+        """Random play for `seconds` simulated seconds; a child who left `scene` is steered back."""
         until = min(self.end_time, self.game.time + seconds)
         while self.game.time < until:
             self.random_action()
             if self.game.time - self.last_look >= 1.0:
-                self.look()
+                view = self.look()
+                if scene in SCENES and view.scene != scene and not view.moving and self.game.time < until:
+                    self.steer_to(scene, budget=min(60.0, until - self.game.time))
 
     # -- random play -------------------------------------------------------------------------
 
     def point(self):
         margin = 20
+        if self.rng.random() < 0.01:
+            # Now and then far off the screen, as a broken touch screen reports.
+            return (self.rng.uniform(-1e6, 1e6), self.rng.uniform(-1e6, 1e6))
         return (self.rng.uniform(-margin, self.width + margin), self.rng.uniform(-margin, self.height + margin))
 
     def random_action(self):
+        if self.view is not None and self.view.has(cls="PLSubscribe") and self.rng.random() < 0.3:
+            return self.fill_in_sign_up()
         r = self.rng.random()
         if r < 0.30:
             self.tap_somewhere()
@@ -216,6 +227,18 @@ class Player:
             self.step(FRAME)
         else:
             self.step(self.rng.choice([FRAME, 0.1, 0.25, 0.5, 1.0, 2.5]))
+
+    def fill_in_sign_up(self):
+        """The sign-up's address field: a tap, some text, and now and then its button."""
+        field = self.view.top(name="email")
+        if field:
+            self.tap_node(field, 0.3)
+        self.game.request("type", text=self.rng.choice(TEXTS))
+        self.step(self.rng.choice([FRAME, 0.3]))
+        button = self.view.top(name="subscribe")
+        if button and self.rng.random() < 0.5:
+            self.tap_node(button, self.rng.choice([0.2, 1.0, 3.0]))
+        self.look()
 
     def tap_at(self, x, y, settle=2 * FRAME):
         self.game.request("tap", x=round(x, 2), y=round(y, 2))
@@ -255,7 +278,7 @@ class Player:
 
     def many_fingers(self):
         """Two to five fingers by touch phases: down at once or one after another, wandering, lifted or cancelled."""
-        count = self.rng.randint(2, 5)
+        count = self.rng.randint(2, 5) if self.rng.random() < 0.8 else self.rng.randint(6, 11)
         ids = self.rng.sample(range(0, 1000), count)
         where = {}
         for finger in ids:
@@ -474,11 +497,24 @@ class Player:
         """One drag of the more-games list toward `node` (off screen)."""
         y = centre(node)[1]
         x = self.width / 2
-        if y < 120:
-            self.drag((x, 150), (x, 420), 0.4, 1)
-        else:
-            self.drag((x, 420), (x, 150), 0.4, 1)
-        self.step(1.2)
+        if DEBUG:
+            print("%8.2f scroll toward %s at y %.1f" % (self.game.time, node.get("name") or node.get("picture"), y),
+                  file=sys.stderr)
+        # Moved by the distance to the middle, then held still before the
+        # lift, so the list does not fling past it.
+        delta = max(-250.0, min(250.0, self.height / 2 - y))
+        start = self.height / 2 - delta / 2
+        finger = 999
+        self.touch("began", finger, (x, start))
+        self.step(FRAME)
+        for i in range(1, 13):
+            self.touch("moved", finger, (x, start + delta * i / 12.0))
+            self.step(FRAME)
+        for _ in range(12):
+            self.touch("moved", finger, (x, start + delta))
+            self.step(FRAME)
+        self.touch("ended", finger, (x, start + delta))
+        self.step(1.0)
 
     def rate_from_more_games(self, view):
         if not view.more_games():
@@ -504,6 +540,11 @@ class Player:
         if not button:
             return self.wait()
         node = button[-1]
+        if (node.get("picture") or "").endswith("_complete.png"):
+            # Signed up already (by a random tap earlier): the pop-up opens no more.
+            self.reached.add("mailing-list sign-up")
+            self.just_reached.add("mailing-list sign-up")
+            return
         if 100 < centre(node)[1] < self.height - 100:
             return self.tap_node(node, 0.4)
         self.scroll_to(view, node)

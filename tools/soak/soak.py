@@ -67,8 +67,13 @@ def default_binary():
     return os.environ.get("TOYTOWN_BINARY") or os.path.join(ROOT, "build", "test", "toytown")
 
 
-def game_args(seed, promotion_server):
+DEVICES = ["phone-tall", "phone-small", "phone", "tablet", "tablet-retina", "android-hd", "android-fhd"]
+
+
+def game_args(seed, promotion_server, device=None):
     args = ["--seed", str(seed)]
+    if device:
+        args += ["--device", device]
     if promotion_server:
         args += ["--promotion-server", promotion_server]
     return args
@@ -114,7 +119,7 @@ def run_seed(job):
     data_dir = os.path.join(folder, "data")
     os.makedirs(data_dir)
     stderr_path = os.path.join(folder, "stderr.txt")
-    args = game_args(seed, promotion_server)
+    args = game_args(seed, promotion_server, job.get("device"))
     with open(os.path.join(folder, "meta.json"), "w") as f:
         json.dump({"seed": seed, "minutes": minutes, "binary": binary, "args": args,
                    "fault_server": bool(promotion_server)}, f, indent=1)
@@ -135,7 +140,8 @@ def run_seed(job):
         session = None
         try:
             session = Session.start(binary, launch_args, data_dir, stderr_path, recorder)
-            dwell = max(2.0, min(60.0, plan["seconds"] / (1.5 * len(plan["targets"]))))
+            spells = sum(3.0 if t in LEVELS else 0.4 for t in plan["targets"])
+            dwell = max(2.0, min(60.0, plan["seconds"] / (1.6 * spells)))
             player = Player(session, rng, plan["targets"], plan["seconds"], dwell, tally)
             player.play()
             reached |= player.reached
@@ -170,7 +176,7 @@ def run_seed(job):
     missed = [name for name in required if name not in reached]
     failed = bool(crashes or reports or leaks or missed)
     result = {
-        "seed": seed, "minutes": simulated / 60.0, "wall": time.monotonic() - started,
+        "seed": seed, "device": job.get("device"), "minutes": simulated / 60.0, "wall": time.monotonic() - started,
         "reached": [name for name in REQUIRED if name in reached] + sorted(reached - set(REQUIRED)),
         "required": len(required),
         "missed": missed, "crashes": crashes, "reports": reports, "leaks": leaks, "problems": problems,
@@ -185,7 +191,7 @@ def run_seed(job):
 
 
 def run_line(r):
-    line = "seed %d: %.1f simulated min, %.0f s wall, scenes %d/%d reached: %s; crashes %d, sanitizer reports %d, leaks %d" % (
+    line = ("[%s] " % r["device"] if r.get("device") else "") + "seed %d: %.1f simulated min, %.0f s wall, scenes %d/%d reached: %s; crashes %d, sanitizer reports %d, leaks %d" % (
         r["seed"], r["minutes"], r["wall"], r["required"] - len(r["missed"]), r["required"],
         ", ".join(r["reached"]), r["crashes"], len(r["reports"]), r["leaks"])
     if r["missed"]:
@@ -315,6 +321,8 @@ def main(argv=None):
     parser.add_argument("--binary", default=None, help="the game (default: build/test/toytown)")
     parser.add_argument("--targets", default=None,
                         help="comma-separated targets of the second launch (a short run steering through a few)")
+    parser.add_argument("--device", default=None,
+                        help="the frame (a --device name of the game), or \"all\": seed by seed through every one")
     parser.add_argument("--require", default=None,
                         help="comma-separated scenes a run must reach (default: every scene a touch can reach)")
     options = parser.parse_args(argv)
@@ -334,7 +342,8 @@ def main(argv=None):
     returning = options.targets.split(",") if options.targets else None
     jobs = [{"seed": s, "minutes": options.minutes, "binary": binary, "out": options.out, "promotion_server": url,
              "keep": options.keep, "returning": returning,
-             "require": options.require.split(",") if options.require else REQUIRED} for s in seeds]
+             "require": options.require.split(",") if options.require else REQUIRED,
+             "device": DEVICES[s % len(DEVICES)] if options.device == "all" else options.device} for s in seeds]
     started = time.monotonic()
     results = []
     try:
