@@ -141,6 +141,8 @@ class Player:
         self.last_look = -1.0
         self.fingers = {}
         self.just_reached = set()
+        self.title_since = 0.0      # since when the title has been up
+        self.stuck = []             # (time, target, scene) where steering ran out of time
 
     # -- looking ---------------------------------------------------------------------------
 
@@ -149,6 +151,8 @@ class Player:
         tree = self.game.request("tree").get("tree")
         self.view = View(scene, tree, self.width, self.height)
         now = self.game.time
+        if self.view.scene != "IntroScene" or self.view.moving:
+            self.title_since = now
         spent = max(0.0, now - self.last_look) if self.last_look >= 0 else 0.0
         self.last_look = now
         for surface in self.view.surfaces():
@@ -337,6 +341,8 @@ class Player:
                 self.step(0.25)
                 continue
             self.toward(target, view)
+        if budget >= 30.0 and self.game.time < self.end_time:
+            self.stuck.append("%s not reached in %.0f s from %s at %.1f s" % (target, budget, self.view.scene, self.game.time))
         return False
 
     def wait(self, seconds=0.5):
@@ -461,14 +467,14 @@ class Player:
         if view.scene != "IntroScene":
             return self.to_title(view)
         if target == "slide-up ad":
-            # It slides up on every visit after the first: leave and come back.
+            # It rises on every visit after the first, a moment after the
+            # title comes in: watch for it, then leave and come back.
+            if self.game.time - self.title_since < 3.0:
+                return self.wait(0.5)
             return self.to_map(view)
         if target in ("parental gate", "privacy page"):
             if view.gate_open():
-                x = self.rng.uniform(80, self.width - 80)
-                y = self.rng.uniform(300, self.height - 60)
-                self.drag((x, y), (x, y - 140), 0.3, 2)
-                self.step(0.5)
+                self.swipe_gate()
                 self.check_privacy()
                 return
             parents = view.top(name="forParents")
@@ -516,24 +522,30 @@ class Player:
         self.touch("ended", finger, (x, start + delta))
         self.step(1.0)
 
+    def tap_in_list(self, view, node, settle):
+        """A tap on a node of the more-games list once it is well on screen, else a scroll toward it."""
+        if 100 < centre(node)[1] < self.height - 100:
+            return self.tap_node(node, settle)
+        self.scroll_to(view, node)
+
+    def swipe_gate(self):
+        """The parental gate's gesture: two fingers swiped down."""
+        x = self.rng.uniform(80, self.width - 80)
+        y = self.rng.uniform(300, self.height - 60)
+        self.drag((x, y), (x, y - 140), 0.3, 2)
+        self.step(0.6)
+
     def rate_from_more_games(self, view):
         if not view.more_games():
             return self.open_more_games(view)
         rate = [n for n in view.shown(picture_end="plcollect_rate.png")]
         if not rate:
             return self.wait()
-        node = rate[-1]
-        if 100 < centre(node)[1] < self.height - 100:
-            return self.tap_node(node, 0.8)
-        self.scroll_to(view, node)
+        self.tap_in_list(view, rate[-1], 0.8)
 
     def to_sign_up(self, view):
         if view.gate_open():
-            x = self.rng.uniform(80, self.width - 80)
-            y = self.rng.uniform(300, self.height - 60)
-            self.drag((x, y), (x, y - 140), 0.3, 2)
-            self.step(0.8)
-            return
+            return self.swipe_gate()
         if not view.more_games():
             return self.open_more_games(view)
         button = [n for n in view.shown(name="mailingListButton")]
@@ -545,9 +557,7 @@ class Player:
             self.reached.add("mailing-list sign-up")
             self.just_reached.add("mailing-list sign-up")
             return
-        if 100 < centre(node)[1] < self.height - 100:
-            return self.tap_node(node, 0.4)
-        self.scroll_to(view, node)
+        self.tap_in_list(view, node, 0.4)
 
     def to_level(self, level, view):
         scene = view.scene

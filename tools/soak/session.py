@@ -124,21 +124,7 @@ class Session(Game):
 
     def finish(self, timeout=120.0):
         """Quit through the driver (so LeakSanitizer runs at exit); the exit status."""
-        try:
-            self.request("quit")
-        except GameExited:
-            pass
-        self.disconnect()
-        try:
-            status = self._process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            self._process.kill()
-            status = self._process.wait()
-        if self._drain_thread is not None:
-            self._drain_thread.join(timeout=5)
-        self._process.stdout.close()
-        self._stderr_file.close()
-        return status
+        return self.close(timeout)
 
     def kill(self):
         try:

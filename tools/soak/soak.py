@@ -52,7 +52,7 @@ RETURNING_PLAYER = {
     "PLPushNotificationPushImageIsReady": True,
 }
 
-FIRST_TARGETS = ["IntroScene", "map introduction", "ChooseScene", "more-games screen", "settings menu", "Level1",
+FIRST_TARGETS = ["map introduction", "IntroScene", "ChooseScene", "more-games screen", "settings menu", "Level1",
                  "IntroScene", "parental gate", "privacy page"]
 RETURNING_TARGETS = ["push offer", "IntroScene", "slide-up ad", "ChooseScene", "rate prompt"] + LEVELS + [
     "more-games screen", "mailing-list sign-up", "rate prompt", "settings menu", "parental gate", "privacy page"]
@@ -125,7 +125,7 @@ def run_seed(job):
                    "fault_server": bool(promotion_server)}, f, indent=1)
     recorder = Recorder(folder)
     rng = random.Random(seed)
-    tally, reached, crashes, statuses, problems = {}, set(), 0, [], []
+    tally, reached, crashes, statuses, problems, stuck = {}, set(), 0, [], [], []
     simulated = 0.0
     started = time.monotonic()
     for number, plan in enumerate(session_plan(minutes, job.get("first"), job.get("returning"))):
@@ -145,6 +145,7 @@ def run_seed(job):
             player = Player(session, rng, plan["targets"], plan["seconds"], dwell, tally)
             player.play()
             reached |= player.reached
+            stuck += ["launch %d: %s" % (number, what) for what in player.stuck]
             simulated += session.time
             status = session.finish()
             statuses.append(status)
@@ -174,12 +175,12 @@ def run_seed(job):
     reports, leaks = scan_stderr(stderr_path)
     required = job.get("require") or REQUIRED
     missed = [name for name in required if name not in reached]
-    failed = bool(crashes or reports or leaks or missed)
+    failed = bool(crashes or reports or leaks or missed or stuck)
     result = {
         "seed": seed, "device": job.get("device"), "minutes": simulated / 60.0, "wall": time.monotonic() - started,
         "reached": [name for name in REQUIRED if name in reached] + sorted(reached - set(REQUIRED)),
         "required": len(required),
-        "missed": missed, "crashes": crashes, "reports": reports, "leaks": leaks, "problems": problems,
+        "missed": missed, "stuck": stuck, "crashes": crashes, "reports": reports, "leaks": leaks, "problems": problems,
         "requests": recorder.count, "seconds_by_surface": tally,
         "folder": folder if (failed or keep) else None,
     }
@@ -196,6 +197,8 @@ def run_line(r):
         ", ".join(r["reached"]), r["crashes"], len(r["reports"]), r["leaks"])
     if r["missed"]:
         line += "; missed: " + ", ".join(r["missed"])
+    if r["stuck"]:
+        line += "; steering stuck %d times, first: %s" % (len(r["stuck"]), r["stuck"][0])
     if r["problems"]:
         line += "; " + "; ".join(r["problems"])
     if r["reports"]:
@@ -356,11 +359,13 @@ def main(argv=None):
             server.kill()
             server.wait()
     kills_ok = run_kills(options.kills) if options.kills else True
-    failed = [r for r in results if r["folder"] and (r["crashes"] or r["reports"] or r["leaks"] or r["missed"])]
-    print("soak: %d runs, %.1f simulated min, %.0f s wall; crashes %d, sanitizer reports %d, leaks %d, runs missing a scene %d; %s" % (
-        len(results), sum(r["minutes"] for r in results), time.monotonic() - started,
-        sum(r["crashes"] for r in results), sum(len(r["reports"]) for r in results), sum(r["leaks"] for r in results),
-        sum(1 for r in results if r["missed"]), "clean" if not failed and kills_ok else "FAILED"), flush=True)
+    failed = [r for r in results if r["crashes"] or r["reports"] or r["leaks"] or r["missed"] or r["stuck"]]
+    print("soak: %d runs, %.1f simulated min, %.0f s wall; crashes %d, sanitizer reports %d, leaks %d, "
+          "runs missing a scene %d, runs stuck %d; %s" % (
+              len(results), sum(r["minutes"] for r in results), time.monotonic() - started,
+              sum(r["crashes"] for r in results), sum(len(r["reports"]) for r in results),
+              sum(r["leaks"] for r in results), sum(1 for r in results if r["missed"]),
+              sum(1 for r in results if r["stuck"]), "clean" if not failed and kills_ok else "FAILED"), flush=True)
     return 0 if not failed and kills_ok else 1
 
 
