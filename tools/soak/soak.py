@@ -67,6 +67,11 @@ def default_binary():
     return os.environ.get("TOYTOWN_BINARY") or os.path.join(ROOT, "build", "test", "toytown")
 
 
+# Without --promo-server or --fault-server the promotion downloads go to a
+# closed port on this machine: they fail at once, nothing leaves the
+# machine, and a run replays reply for reply.
+NO_SERVER = "http://127.0.0.1:1/"
+
 DEVICES = ["phone-tall", "phone-small", "phone", "tablet", "tablet-retina", "android-hd", "android-fhd"]
 
 
@@ -132,10 +137,12 @@ def run_seed(job):
         merge_settings(data_dir, plan["settings"])
         launch_args = list(args)
         server = None
-        if plan["server"] and not promotion_server:
+        if plan["server"] and job.get("promo_server") and not promotion_server:
             server, url = start_promo_server()
             if url:
                 launch_args += ["--promotion-server", url]
+        elif not promotion_server:
+            launch_args += ["--promotion-server", NO_SERVER]
         recorder.marker({"soak": "launch", "session": number, "settings": plan["settings"], "args": launch_args})
         session = None
         try:
@@ -251,15 +258,16 @@ def replay(folder):
     os.makedirs(data_dir)
     stderr_path = os.path.join(work, "stderr.txt")
     binary = os.environ.get("TOYTOWN_BINARY") or meta["binary"]
-    session, index, differences, first_difference, crashed = None, 0, 0, None, None
+    session, index, differences, first_difference, crashed, launch_number = None, 0, 0, None, None, 0
     sink = Recorder(work)
     servers = []
     for line in lines:
         fields = json.loads(line)
         if fields.get("soak") == "launch":
+            launch_number = fields.get("session", 0)
             merge_settings(data_dir, fields.get("settings"))
             launch_args = fields.get("args", meta["args"])
-            if "--promotion-server" in launch_args and not meta.get("fault_server"):
+            if "--promotion-server" in launch_args and NO_SERVER not in launch_args and not meta.get("fault_server"):
                 # The run's own promotion server: a new one, on a new port.
                 server, url = start_promo_server()
                 servers.append(server)
@@ -280,11 +288,12 @@ def replay(folder):
         except GameExited as error:
             digest = "gone"
             crashed = str(error).splitlines()[0]
+        sink.request(line, digest)
         expected = recorded[index] if index < len(recorded) else None
         if digest != expected:
             differences += 1
             if first_difference is None:
-                first_difference = (index, line)
+                first_difference = (index, line, launch_number)
         index += 1
         if digest == "gone":
             if session is not None:
@@ -301,8 +310,10 @@ def replay(folder):
     same = differences == 0 and index == len(recorded)
     print("replay of seed %s: %d requests sent, %s; crashes %s, sanitizer reports %d, leaks %d; output in %s" % (
         meta["seed"], index,
-        "every reply identical" if same else "%d replies differ, the first at request %d: %s" % (
-            differences, first_difference[0] + 1 if first_difference else index, first_difference[1] if first_difference else "(fewer requests)"),
+        "every reply identical" if same else "%d replies differ, the first at request %d (launch %d): %s" % (
+            differences, first_difference[0] + 1 if first_difference else index,
+            first_difference[2] if first_difference else launch_number,
+            first_difference[1] if first_difference else "(fewer requests)"),
         crashed or "none", len(reports), leaks, work))
     for report in reports[:5]:
         print("  " + report)
@@ -317,6 +328,8 @@ def main(argv=None):
     parser.add_argument("--minutes", type=float, default=30.0, help="simulated minutes a run (default 30)")
     parser.add_argument("--jobs", type=int, default=1, help="runs at once (default 1)")
     parser.add_argument("--fault-server", action="store_true", help="promotion downloads from the fault server")
+    parser.add_argument("--promo-server", action="store_true",
+                        help="the returning player's launch downloads from a scripts/promo-server of its own")
     parser.add_argument("--kills", type=int, default=0, help="also run the crash-safety test with N kills")
     parser.add_argument("--replay", metavar="DIR", help="replay a kept run folder and check its replies")
     parser.add_argument("--out", default=os.path.join(ROOT, "build", "soak"), help="where run folders go")
@@ -344,7 +357,7 @@ def main(argv=None):
         server, url = start_fault_server()
     returning = options.targets.split(",") if options.targets else None
     jobs = [{"seed": s, "minutes": options.minutes, "binary": binary, "out": options.out, "promotion_server": url,
-             "keep": options.keep, "returning": returning,
+             "keep": options.keep, "returning": returning, "promo_server": options.promo_server,
              "require": options.require.split(",") if options.require else REQUIRED,
              "device": DEVICES[s % len(DEVICES)] if options.device == "all" else options.device} for s in seeds]
     started = time.monotonic()
@@ -358,6 +371,13 @@ def main(argv=None):
         if server:
             server.kill()
             server.wait()
+    if results:
+        total = {}
+        for r in results:
+            for name, seconds in r["seconds_by_surface"].items():
+                total[name] = total.get(name, 0.0) + seconds
+        print("soak: simulated minutes on screen, all runs: " + ", ".join(
+            "%s %.1f" % (name, total.get(name, 0.0) / 60.0) for name in REQUIRED if name != "privacy page"), flush=True)
     kills_ok = run_kills(options.kills) if options.kills else True
     failed = [r for r in results if r["crashes"] or r["reports"] or r["leaks"] or r["missed"] or r["stuck"]]
     print("soak: %d runs, %.1f simulated min, %.0f s wall; crashes %d, sanitizer reports %d, leaks %d, "
