@@ -3,6 +3,12 @@
 // it: 640x1136 pixels, 320x568 points, the generated high-resolution
 // pictures, a manual clock, silent log, a fresh writable folder; frames of
 // 1/60 s. The destructor drops the director and the shared sound player.
+//
+// drawLevelMoment(): a treatment level entered from the map on the test
+// harness at the same frame (tests/support), its diagnosis dismissed,
+// brought to a moment by a player; then its frozen frame is drawn by the
+// software renderer again and again (an error when the moment is not
+// reached).
 
 #include "app/PLAudio.h"
 #include "app/Util.h"
@@ -11,9 +17,18 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/director/Director.h"
+#include "engine/nodes/Scene.h"
+#include "engine/render/SoftwareRenderer.h"
 #include "engine/storage/FileUtils.h"
+#include "tests/support/EngineHarness.h"
+#include "tests/support/GameServices.h"
+#include "tests/support/LevelVisits.h"
+#include "tests/support/TreatmentPlayer.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 struct SceneBench {
@@ -59,3 +74,26 @@ struct SceneBench {
         for (double t = 0; t < seconds; t += kFrame) frame();
     }
 };
+
+inline void drawLevelMoment(benchmark::State& state, int stop,
+                            const std::function<bool(testsupport::EngineHarness&)>& toTheMoment)
+{
+    testsupport::HarnessOptions options;
+    options.frame = engine::Size(640, 1136);
+    options.design = engine::Size(320, 568);
+    testsupport::EngineHarness h(options);
+    testsupport::resetGameServices();
+    Util::kHighResAssets = true;
+    if (!testsupport::enterStopFromTheMap(h, stop) || !testsupport::treatment::dismissDiagnosis(h) || !toTheMoment(h)) {
+        state.SkipWithError("the level did not reach its moment");
+        return;
+    }
+    engine::SoftwareRenderer renderer(640, 1136);
+    renderer.useDirectorMapping();
+    engine::Scene* scene = h.runningScene();
+    for (auto _ : state) {
+        renderer.drawTree(scene);
+        benchmark::DoNotOptimize(renderer.getPixels());
+    }
+    testsupport::resetGameServices();
+}

@@ -5,33 +5,25 @@
 // update alone (no drawing) while the foam and the bursts run, and while
 // the x-ray view is open (whose update renders the view).
 
-#include "app/PLAudio.h"
-#include "app/Util.h"
-#include "engine/audio/AudioEngine.h"
-#include "engine/base/AutoreleasePool.h"
-#include "engine/base/Clock.h"
-#include "engine/base/Log.h"
-#include "engine/base/Random.h"
+#include "bench/SceneBench.h"
 #include "engine/director/Director.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/nodes/ParticleSystem.h"
 #include "engine/nodes/Scene.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/render/SoftwareRenderer.h"
-#include "engine/storage/FileUtils.h"
 #include "levels/Level1.h"
 #include "widgets/PLTray.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 
 using namespace engine;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kFrame = SceneBench::kFrame;
 
 Node* childNamed(Node* parent, const std::string& name)
 {
@@ -40,51 +32,18 @@ Node* childNamed(Node* parent, const std::string& name)
     return nullptr;
 }
 
-struct LevelRun {
-    ManualClock clock;
+struct LevelRun : SceneBench {
     Scene* scene = nullptr;
     Level1* level = nullptr;
 
-    LevelRun()
+    LevelRun() : SceneBench("level1_bench")
     {
-        setLogToStderr(false);
-        setLogSink([](const std::string&) {});
-        setClock(&clock);
-        seedRandom(1);
-        FileUtils* files = FileUtils::getInstance();
-        files->setResourceRoot(std::string(TOYTOWN_ASSET_ROOT) + "/");
-        files->setSearchPaths({""});
-        files->setSearchResolutionsOrder({"ipad"});
-        char folder[] = "/tmp/level1_bench_XXXXXX";
-        files->setWritablePath(std::string(mkdtemp(folder)) + "/");
-        Util::kHighResAssets = true;
-        Director* director = Director::getInstance();
-        director->setFrameSize(Size(640, 1136));
-        director->setDesignResolutionSize(320, 568, ResolutionPolicy::NoBorder);
-        director->setContentScaleFactor(2);
         scene = Level1::scene();
         level = dynamic_cast<Level1*>(scene->getChildByTag(TreatmentScene::kLayerTag));
-        director->runWithScene(scene);
+        Director::getInstance()->runWithScene(scene);
         step(1.8);
         level->hideProblem();
         step(1.0);
-    }
-    ~LevelRun()
-    {
-        Director::resetInstance();
-        AutoreleasePool::current().clear();
-        PLAudio::destroyInstance();
-        setClock(nullptr);
-        setLogSink(nullptr);
-    }
-    void frame()
-    {
-        clock.advanceSeconds(kFrame);
-        Director::getInstance()->mainLoop(kFrame);
-    }
-    void step(double seconds)
-    {
-        for (double t = 0; t < seconds; t += kFrame) frame();
     }
     Vec2 centreOf(Node* node) const
     {

@@ -4,13 +4,9 @@
 // while the last perfume puffs still linger; and, for comparison, the
 // perfume with three puffs rising over every remaining candy.
 
-#include "app/Util.h"
-#include "engine/nodes/Scene.h"
-#include "engine/render/SoftwareRenderer.h"
+#include "bench/SceneBench.h"
 #include "tests/support/CandyTeddyPlayer.h"
 #include "tests/support/EngineHarness.h"
-#include "tests/support/GameServices.h"
-#include "tests/support/LevelVisits.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
 
@@ -24,31 +20,9 @@ using namespace testsupport::treatment;
 
 namespace {
 
-void drawMoment(benchmark::State& state, const std::function<bool(EngineHarness&)>& toTheMoment)
-{
-    HarnessOptions options;
-    options.frame = Size(640, 1136);
-    options.design = Size(320, 568);
-    EngineHarness h(options);
-    resetGameServices();
-    Util::kHighResAssets = true;
-    if (!enterStopFromTheMap(h, 5) || !dismissDiagnosis(h) || !toTheMoment(h)) {
-        state.SkipWithError("the level did not reach its moment");
-        return;
-    }
-    SoftwareRenderer renderer(640, 1136);
-    renderer.useDirectorMapping();
-    Scene* scene = h.runningScene();
-    for (auto _ : state) {
-        renderer.drawTree(scene);
-        benchmark::DoNotOptimize(renderer.getPixels());
-    }
-    resetGameServices();
-}
-
 void BM_Level5_EndCelebration(benchmark::State& state)
 {
-    drawMoment(state, [](EngineHarness& h) {
+    drawLevelMoment(state, 5, [](EngineHarness& h) {
         h.advance(0.3);
         bool ok = true;
         for (auto treat : {candy::treatLollipop, candy::treatBeans, candy::treatStomach, candy::treatGum}) {
@@ -66,7 +40,7 @@ BENCHMARK(BM_Level5_EndCelebration)->Unit(benchmark::kMillisecond);
 
 void BM_Level5_PerfumePuffs(benchmark::State& state)
 {
-    drawMoment(state, [](EngineHarness& h) {
+    drawLevelMoment(state, 5, [](EngineHarness& h) {
         h.advance(0.3);
         candy::letItSettle(h);
         if (!candy::parkThePerfume(h)) return false;

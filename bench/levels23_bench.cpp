@@ -6,17 +6,12 @@
 // dryer (warm-air particles), the dinosaur's breath spray (mist and
 // smoke over every injury).
 
-#include "engine/director/Director.h"
-#include "engine/nodes/Scene.h"
-#include "engine/render/SoftwareRenderer.h"
+#include "bench/SceneBench.h"
 #include "tests/support/DinoPlayer.h"
 #include "tests/support/DollyPlayer.h"
 #include "tests/support/EngineHarness.h"
-#include "tests/support/GameServices.h"
-#include "tests/support/LevelVisits.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
-#include "app/Util.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,32 +23,9 @@ using namespace testsupport::treatment;
 
 namespace {
 
-// Brings the level at `stop` to its moment, then times the frame's draw.
-void drawMoment(benchmark::State& state, int stop, const std::function<bool(EngineHarness&)>& toTheMoment)
-{
-    HarnessOptions options;
-    options.frame = Size(640, 1136);
-    options.design = Size(320, 568);
-    EngineHarness h(options);
-    resetGameServices();
-    Util::kHighResAssets = true;
-    if (!enterStopFromTheMap(h, stop) || !dismissDiagnosis(h) || !toTheMoment(h)) {
-        state.SkipWithError("the level did not reach its moment");
-        return;
-    }
-    SoftwareRenderer renderer(640, 1136);
-    renderer.useDirectorMapping();
-    Scene* scene = h.runningScene();
-    for (auto _ : state) {
-        renderer.drawTree(scene);
-        benchmark::DoNotOptimize(renderer.getPixels());
-    }
-    resetGameServices();
-}
-
 void BM_Level2_EndCelebration(benchmark::State& state)
 {
-    drawMoment(state, 2, [](EngineHarness& h) {
+    drawLevelMoment(state, 2, [](EngineHarness& h) {
         h.advance(1.0);
         bool ok = dolly::cutTheBox(h);
         for (auto treat : {dolly::treatThorns, dolly::treatWetPatches, dolly::treatTears, dolly::treatHair}) {
@@ -70,7 +42,7 @@ BENCHMARK(BM_Level2_EndCelebration)->Unit(benchmark::kMillisecond);
 
 void BM_Level2_Dryer(benchmark::State& state)
 {
-    drawMoment(state, 2, [](EngineHarness& h) {
+    drawLevelMoment(state, 2, [](EngineHarness& h) {
         h.advance(1.0);
         if (!dolly::cutTheBox(h)) return false;
         dolly::letHerSettle(h);
@@ -83,7 +55,7 @@ BENCHMARK(BM_Level2_Dryer)->Unit(benchmark::kMillisecond);
 
 void BM_Level3_BreathSpray(benchmark::State& state)
 {
-    drawMoment(state, 3, [](EngineHarness& h) {
+    drawLevelMoment(state, 3, [](EngineHarness& h) {
         dino::letItSettle(h);
         if (!dino::parkTheSpray(h)) return false;
         dino::pressTheSpray(h, 1.5, false);

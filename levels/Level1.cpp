@@ -20,6 +20,7 @@
 #include "levels/mechanisms/MagnifierStitching.h"
 #include "levels/mechanisms/RandomPlacement.h"
 #include "levels/mechanisms/StainWiping.h"
+#include "levels/mechanisms/TreatmentKit.h"
 #include "app/PLUtil.h"
 #include "widgets/PLInstructionManager.h"
 #include "widgets/PLProgressTimer.h"
@@ -121,6 +122,9 @@ void Level1::addTools()
     ChoiceMenuSpec patches;
     patches.itemFormat = "MenuItems/kw_teddy_patch_btn_%d.png";
     patches.choiceFormat = "MenuItems/kw_teddy_patch_%d.png";
+    patches.toolTag = kPatch;
+    patches.injuryTag = kStuffingTag;
+    patches.reach = kInjuryReach;
     _patchTray = addMechanism<ChoiceMenuTray>(patches);
 
     StitchingSpec stitching;
@@ -128,6 +132,8 @@ void Level1::addTools()
     stitching.tear = "Injuries/kw_teddy_mag_tear.png";
     stitching.toolTag = kGlove;
     stitching.buttonIndex = kGlove - 1;
+    stitching.tearTag = kTearTag;
+    stitching.reach = kInjuryReach;
     _stitching = addMechanism<MagnifierStitching>(stitching);
 }
 
@@ -183,32 +189,15 @@ void Level1::addXray()
         _heart->setPosition(Vec2(W / 2 + 50, H / 2 + 4.6f));
 }
 
-PLSpineSprite* Level1::glue(const std::string& image, const std::string& slot, const Vec2& offset, int tag)
-{
-    PLSpineSprite* sprite = PLSpineSprite::create(image, getSkeleton(), slot);
-    if (!sprite) return nullptr;
-    sprite->setOffset(Vec2(offset.x, offset.y * sprite->getContentSize().height));
-    getSkeleton()->addChild(sprite, 0, tag);
-    bindSprite(sprite);
-    sprite->updatePosition();
-    return sprite;
-}
-
 void Level1::addInjuries()
 {
-    _missingEye = glue("Injuries/kw_teddy_missing_eye.png", "Left mask", Vec2(0, -0.05f), kMissingEyeTag);
-    PLSpineSprite* bottom = glue("Injuries/kw_teddy_oil_stains_bottom.png", "Torso", Vec2(0, -0.2f), kBottomStainTag);
-    PLSpineSprite* head = glue("Injuries/kw_teddy_oil_stains_head.png", "Head", Vec2(0, 0), kHeadStainTag);
+    _missingEye =
+        TreatmentKit::glue(*this, "Injuries/kw_teddy_missing_eye.png", "Left mask", Vec2(0, -0.05f), kMissingEyeTag);
+    PLSpineSprite* bottom =
+        TreatmentKit::glue(*this, "Injuries/kw_teddy_oil_stains_bottom.png", "Torso", Vec2(0, -0.2f), kBottomStainTag);
+    PLSpineSprite* head = TreatmentKit::glue(*this, "Injuries/kw_teddy_oil_stains_head.png", "Head", Vec2(0, 0), kHeadStainTag);
 
-    if ((_bubbles = ParticleSystem::create("spongeBubbles.plist"))) {
-        // The file is drawn for a larger screen: shown at half.
-        _bubbles->setSpeed(_bubbles->getSpeed() / 2);
-        _bubbles->setSpeedVar(_bubbles->getSpeedVar() / 2);
-        _bubbles->setGravity(_bubbles->getGravity() / 2);
-        _bubbles->setStartSize(_bubbles->getStartSize() / 2);
-        _bubbles->setEndSize(_bubbles->getEndSize() / 2);
-        _bubbles->setVisible(false);
-        _bubbles->stopSystem();
+    if ((_bubbles = TreatmentKit::particles("spongeBubbles.plist"))) {
         _bubbles->setName("sponge bubbles");
         addChild(_bubbles, kToolsZ - 1);
     }
@@ -331,27 +320,7 @@ void Level1::toolMoved(int tag, const Vec2&)
             if (PLProgressTimer* bar = getProgressBar()) bar->appear();
         }
         break;
-    case kPatch:
-        if (_patchTray->isOpen()) break;
-        for (Node* spot : getSkeleton()->getChildren()) {
-            if (spot->getTag() != kStuffingTag || at.distance(worldPositionOf(spot)) >= kInjuryReach) continue;
-            PLAudio::sharedInstance()->playEffectNoCheck("kw_patch_custom_on.mp3");
-            _patchTray->open(spot);
-            spot->runAction(EaseIn::create(ScaleTo::create(0.4f, 0), 1));
-            spot->setTag(kUntreatedTag);
-            if (PLInstructionManager* hint = getInstruction()) hint->hide();
-            break;
-        }
-        break;
-    case kGlove:
-        if (_stitching->isOpen()) break;
-        for (Node* tear : getSkeleton()->getChildren()) {
-            if (tear->getTag() != kTearTag || at.distance(worldPositionOf(tear)) >= kInjuryReach) continue;
-            _stitching->open(tear);
-            break;
-        }
-        break;
-    default: break;
+    default: break;   // the patch tray and the magnifier open themselves on their injuries
     }
 }
 

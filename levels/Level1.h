@@ -96,7 +96,6 @@ protected:
 
 private:
     void addXray();
-    PLSpineSprite* glue(const std::string& image, const std::string& slot, const engine::Vec2& offset, int tag);
     void pressEye(const engine::Vec2& p);
     void releaseJoystick();
     void heartFound();

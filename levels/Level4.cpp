@@ -16,6 +16,7 @@
 #include "levels/mechanisms/PartSwapTray.h"
 #include "levels/mechanisms/RandomPlacement.h"
 #include "levels/mechanisms/StainWiping.h"
+#include "levels/mechanisms/TreatmentKit.h"
 #include "widgets/PLInstructionManager.h"
 #include "widgets/PLSpineSprite.h"
 #include "widgets/PLTray.h"
@@ -44,19 +45,6 @@ constexpr float kStrikeTime = 0.2f;
 const std::vector<Vec2> kRightArmSpots = {{-0.2f, -0.24f}, {-0.19f, 0.05f}, {-0.26f, -0.1f}};
 const std::vector<Vec2> kHeadSpots = {{-0.3f, -0.32f}, {0.25f, -0.25f}, {-0.1f, 0.35f}, {0.12f, 0.33f}, {-0.32f, 0.2f}};
 const std::vector<Vec2> kTorsoSpots = {{-0.18f, 0.26f}, {0.0f, 0.24f}, {0.23f, 0.2f}};
-
-// The particle files are drawn for a larger screen: shown at half.
-ParticleSystem* halvedParticles(const std::string& file)
-{
-    ParticleSystem* system = ParticleSystem::create(file);
-    if (!system) return nullptr;
-    system->setSpeed(system->getSpeed() / 2);
-    system->setSpeedVar(system->getSpeedVar() / 2);
-    system->setGravity(system->getGravity() / 2);
-    system->setStartSize(system->getStartSize() / 2);
-    system->setEndSize(system->getEndSize() / 2);
-    return system;
-}
 
 // A node's point, offset by fractions of its own size, in its parent's space.
 Vec2 pointOn(const Node* node, float fx, float fy)
@@ -107,6 +95,10 @@ bool Level4::init()
     s.endDelay = 3;
     s.shortBurstSound = "audio/vamp_chime_short.mp3";
     s.destructorMessage = "level 4 deconstructor!!";
+    s.setUp.bannerOnlyWhenPlayedBefore = true;
+    s.setUp.musicVolumeOnlyWithMusic = true;
+    s.setUp.storeOnlyNextLevel = true;
+    s.setUp.toolsBeforeProgressBar = true;
     return initWithSheet(std::move(s));
 }
 
@@ -166,13 +158,12 @@ void Level4::addInjuries()
         bindSprite(mud);
         mud->updatePosition();
     }
-    if ((_bubbles = halvedParticles("spongeBubbles.plist"))) {
-        _bubbles->setVisible(false);
-        _bubbles->stopSystem();
+    if ((_bubbles = TreatmentKit::particles("spongeBubbles.plist"))) {
         _bubbles->setName("sponge bubbles");
         addChild(_bubbles, kToolsZ - 1);
     }
-    if ((_sparks = halvedParticles("hammerParticle.plist"))) {
+    if ((_sparks = ParticleSystem::create("hammerParticle.plist"))) {
+        TreatmentKit::halveMotion(*_sparks);
         addChild(_sparks, 100);
         _sparks->stopSystem();
         _sparks->setVisible(true);

@@ -105,6 +105,10 @@ bool Level5::init()
     s.endDelay = 6;
     s.nextAfterChecklist = false;
     s.destructorMessage = "level 5 deconstructor!!";
+    s.setUp.bannerOnlyWhenPlayedBefore = true;
+    s.setUp.storeOnlyNextLevel = true;
+    s.setUp.resetToolAtSetUp = false;
+    s.setUp.parentalGate = false;
     return initWithSheet(std::move(s));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// How a level scene leaves: the steps every level (and the stand-in of a
-// level not built yet) takes before the map replaces it.
+// How a level scene leaves: the steps every level takes before the map
+// replaces it.
 
 namespace engine {
 class Layer;

@@ -53,6 +53,27 @@ struct IdleNames {
     std::string blink = "Blinking";
 };
 
+// Set-up steps some patients leave out or move; the defaults are the usual
+// set-up.
+struct SetUpSwitches {
+    // The banner flag is raised only for a player who has played before,
+    // and entering does not mark the game as played.
+    bool bannerOnlyWhenPlayedBefore = false;
+    // The music volume is set only when the music is started (with the
+    // sound off it stays as it was).
+    bool musicVolumeOnlyWithMusic = false;
+    // Entering stores only "NextLevel" (not "introSequenceDone").
+    bool storeOnlyNextLevel = false;
+    // addTools() and addInjuries() run right after the skeleton (and its
+    // shadow), before the progress bar; the extra steps stay where they are.
+    bool toolsBeforeProgressBar = false;
+    // The tool in hand is reset once the level's steps have run.
+    bool resetToolAtSetUp = true;
+    // The scene becomes the parental gate's parent layer and listens for
+    // the gate's valid swipe.
+    bool parentalGate = true;
+};
+
 struct LevelSheet {
     // Analytics ("Entered_Level_N"), "PreviewNumber" and "Progression" N + 1.
     int number = 0;
@@ -123,6 +144,10 @@ struct LevelSheet {
     // ("" for none).
     std::string shortBurstSound;
 
+    // The end sequence raises "Progression" to number + 1; false: only the
+    // next button does.
+    bool progressionAtEnd = true;
+
     // Seconds from the end sequence to the checklist.
     float endDelay = 4;
     // Levels that are the checklist's delegate show the next button when
@@ -131,4 +156,6 @@ struct LevelSheet {
 
     // Written to the debug log when the level is destroyed.
     std::string destructorMessage;
+
+    SetUpSwitches setUp;
 };

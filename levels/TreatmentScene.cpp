@@ -88,17 +88,20 @@ bool TreatmentScene::initWithSheet(LevelSheet sheet)
     _sheet = std::move(sheet);
     setTag(kLayerTag);
 
-    PLAdMobWrapper::sharedInstance()->setWillShowBannerAd(true);
+    const SetUpSwitches& setUp = _sheet.setUp;
+    if (!setUp.bannerOnlyWhenPlayedBefore || settings()->getBoolForKey(PLKeys::kHasPlayedBefore))
+        PLAdMobWrapper::sharedInstance()->setWillShowBannerAd(true);
     AudioEngine* audio = AudioEngine::getInstance();
-    if (!settings()->getBoolForKey(PLKeys::kSoundDisabled)) audio->playBackgroundMusic(kRadioTheme, true);
-    audio->setBackgroundMusicVolume(kMusicVolume);
+    const bool music = !settings()->getBoolForKey(PLKeys::kSoundDisabled);
+    if (music) audio->playBackgroundMusic(kRadioTheme, true);
+    if (music || !setUp.musicVolumeOnlyWithMusic) audio->setBackgroundMusicVolume(kMusicVolume);
 
     Director* director = Director::getInstance();
     _visibleSize = director->getVisibleSize();
     _visibleOrigin = director->getVisibleOrigin();
     const float W = _visibleSize.width;
     const float H = _visibleSize.height;
-    settings()->setBoolForKey(PLKeys::kIntroSequenceDone, true);
+    if (!setUp.storeOnlyNextLevel) settings()->setBoolForKey(PLKeys::kIntroSequenceDone, true);
     settings()->setBoolForKey(PLKeys::kNextLevel, false);
     settings()->flush();
 
@@ -153,6 +156,10 @@ bool TreatmentScene::initWithSheet(LevelSheet sheet)
             _shadow->setPosition(_skeleton->getPosition());
             addChild(_shadow, kSkeletonZ - 1);
         }
+    if (setUp.toolsBeforeProgressBar) {
+        addTools();
+        addInjuries();
+    }
 
     _progressBar = PLProgressTimer::create(kProgressFill, kProgressFrame, Vec2(W / 2 + 16, 15));
     if (_progressBar) {
@@ -237,16 +244,20 @@ bool TreatmentScene::initWithSheet(LevelSheet sheet)
     _darkLayer->setName("dark");
     addChild(_darkLayer, kChecklistZ - 1);
 
-    addTools();
-    addInjuries();
+    if (!setUp.toolsBeforeProgressBar) {
+        addTools();
+        addInjuries();
+    }
     addExtras();
 
-    resetTool();
+    if (setUp.resetToolAtSetUp) resetTool();
     scheduleOnce([this](float) { showProblem(); }, kCelebrationDelay, "showProblem");
 
-    PLParentalGate::sharedInstance()->setParentLayer(this);
     NotificationCenter* events = NotificationCenter::getInstance();
-    events->addObserver(this, PLEvents::kSwipeValid, [this](Ref*) { gotValidSwipe(0); });
+    if (setUp.parentalGate) {
+        PLParentalGate::sharedInstance()->setParentLayer(this);
+        events->addObserver(this, PLEvents::kSwipeValid, [this](Ref*) { gotValidSwipe(0); });
+    }
     events->addObserver(this, PLEvents::kReplaceSceneCalled, [this](Ref*) { doCleanup(); });
     events->addObserver(this, PLEvents::kTextureCachePurged, [this](Ref*) { reloadTextures(); });
     events->addObserver(this, PLEvents::kWillEnterForeground, [this](Ref*) { reloadTextures(); });
@@ -255,8 +266,10 @@ bool TreatmentScene::initWithSheet(LevelSheet sheet)
     setTouchEnabled(true);
     scheduleUpdate();
 
-    settings()->setBoolForKey(PLKeys::kHasPlayedBefore, true);
-    settings()->flush();
+    if (!setUp.bannerOnlyWhenPlayedBefore) {
+        settings()->setBoolForKey(PLKeys::kHasPlayedBefore, true);
+        settings()->flush();
+    }
     AnalyticX::firebaseLogEvent("Entered_Level_" + std::to_string(_sheet.number));
     PLAdMobWrapper::sharedInstance()->showBannerAd(PLAdMobWrapper::kBannerPositionTop);
     return true;
@@ -735,7 +748,7 @@ void TreatmentScene::doEndSequence()
                                     if (_checklist) _checklist->showChecklist();
                                 })}));
     _levelEnded = true;
-    LevelLeaving::raiseProgression(_sheet.number + 1);
+    if (_sheet.progressionAtEnd) LevelLeaving::raiseProgression(_sheet.number + 1);
     if (!_sheet.nextAfterChecklist) showNextButton();
 }
 

@@ -32,8 +32,8 @@
 #include "levels/Level4.h"
 #include "levels/Level5.h"
 #include "levels/Level6.h"
+#include "levels/Level7.h"
 #include "levels/Level8.h"
-#include "levels/PlaceholderLevel.h"
 #include "platform/AnalyticX.h"
 #include "platform/IOSWrapper.h"
 #include "platform/PLAdMobWrapper.h"
@@ -146,7 +146,7 @@ constexpr LevelEntry kLevels[ChooseScene::kLevelCount] = {
      {0.05f, 0.2f}, {-0.05f, 0.15f}},
 };
 
-// The treatment scene of a level; levels not built yet open their stand-in.
+// The treatment scene of a level (null for a level that does not exist).
 Scene* sceneForLevel(int level)
 {
     if (level == 1) return Level1::scene();
@@ -155,8 +155,10 @@ Scene* sceneForLevel(int level)
     if (level == 4) return Level4::scene();
     if (level == 5) return Level5::scene();
     if (level == 6) return Level6::scene();
+    if (level == 7) return Level7::scene();
     if (level == 8) return Level8::scene();
-    return PlaceholderLevel::scene(level);
+    log("ChooseScene: there is no level %d", level);
+    return nullptr;
 }
 
 UserDefault* settings() { return UserDefault::getInstance(); }

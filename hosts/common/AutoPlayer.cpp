@@ -3,6 +3,7 @@
 #include "hosts/common/HostSession.h"
 #include "hosts/common/NodeQuery.h"
 
+#include "engine/base/Ref.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
 #include "engine/nodes/TreeDump.h"
@@ -39,6 +40,18 @@ constexpr const char* kCogButton = "kw_btn_cog.png";
 constexpr const char* kFinalePanel = "Checklist/kw_diagnosis_toystore.png";
 constexpr const char* kBalloon = "kw_bg_balloon.png";
 constexpr long long kTeddyTag = 101;   // the finale's first toy
+constexpr const char* kWaitForTitle = "wait for the title";
+// The step whose end counts the live engine objects: the title has run its
+// entrance, so both counts see it at rest.
+constexpr const char* kTitleAtRest = "let the title come to rest";
+constexpr double kTitleRestSeconds = 5;
+
+AutoPlayStep titleAtRest()
+{
+    return {kTitleAtRest, kTitleRestSeconds + 5, [](AutoPlay& play) {
+                return play.sceneIs(kTitleLayer) && play.stepSeconds() >= kTitleRestSeconds;
+            }};
+}
 
 std::string stopScene(int stop) { return "Level" + std::to_string(stop); }
 
@@ -55,15 +68,6 @@ bool enabled(const json& node)
 }
 
 // Players of the stops ---------------------------------------------------------------------
-
-// The placeholder scene a stop opens until its treatment exists: its next
-// button returns to the map.
-std::vector<AutoPlayStep> placeholderPlayer(int stop)
-{
-    const std::string scene = stopScene(stop);
-    return {tapPicture("tap the next button", scene, kContinueButton, 10),
-            waitForScene("wait for the map", kMapLayer, 10)};
-}
 
 // The finale: its closing pop-up's continue button once the pop-up has
 // fully grown; the teddy (the first toy a touch tries) once it stands
@@ -120,7 +124,8 @@ std::vector<AutoPlayStep> finalePlayer(int stop)
              return false;
          }},
         tapPicture("tap the cog", scene, kCogButton, 10),
-        waitForScene("wait for the title", kTitleLayer, 10),
+        waitForScene(kWaitForTitle, kTitleLayer, 10),
+        titleAtRest(),
     };
 }
 
@@ -139,11 +144,14 @@ std::vector<AutoPlayStep> dinoPlayer(int stop);
 std::vector<AutoPlayStep> robotPlayer(int stop);
 // The fire engine (stop 6): each part held on its place, the tyres pumped by taps.
 std::vector<AutoPlayStep> fireEnginePlayer(int stop);
+// The lens creature (stop 7): fog and mud rubbed away, the leg swapped on
+// its tray, the focus wheel and the lens held on their places.
+std::vector<AutoPlayStep> lensCreaturePlayer(int stop);
 
-// One entry a stop; a level's own player replaces the placeholder here.
+// One entry a stop.
 constexpr StopPlayer kStopPlayers[kStops] = {
-    teddyPlayer,      dollyPlayer,      dinoPlayer,        robotPlayer,
-    candyTeddyPlayer, fireEnginePlayer, placeholderPlayer, finalePlayer,
+    teddyPlayer,      dollyPlayer,      dinoPlayer,         robotPlayer,
+    candyTeddyPlayer, fireEnginePlayer, lensCreaturePlayer, finalePlayer,
 };
 
 // The teddy --------------------------------------------------------------------------------------
@@ -412,6 +420,16 @@ void closeAndGoOn(std::vector<AutoPlayStep>& steps, const std::string& scene)
         const auto card = shownNodes(p, "Checklist/kw_checklist_tray_blank.png");
         return !card.empty() && fullSize(*card.front()) && fullSize(button);
     }));
+    steps.push_back(tapPicture("tap the next button", scene, "Buttons/kw_btn_next.png", 10,
+                               [](AutoPlay&, const json& next) {
+                                   return next.value("scale", json::array({0, 0}))[0].get<double>() >= 0.95;
+                               }));
+    steps.push_back(waitForScene("wait for the map", kMapLayer, 10));
+}
+
+// Next as soon as it shows (the levels that are not the checklist's delegate).
+void goOnAtOnce(std::vector<AutoPlayStep>& steps, const std::string& scene)
+{
     steps.push_back(tapPicture("tap the next button", scene, "Buttons/kw_btn_next.png", 10,
                                [](AutoPlay&, const json& next) {
                                    return next.value("scale", json::array({0, 0}))[0].get<double>() >= 0.95;
@@ -922,15 +940,11 @@ std::vector<AutoPlayStep> candyTeddyPlayer(int stop)
         }
     }));
     // The next button pulses as soon as the end begins.
-    steps.push_back(tapPicture("tap the next button", scene, "Buttons/kw_btn_next.png", 10,
-                               [](AutoPlay&, const json& next) {
-                                   return next.value("scale", json::array({0, 0}))[0].get<double>() >= 0.95;
-                               }));
-    steps.push_back(waitForScene("wait for the map", kMapLayer, 10));
+    goOnAtOnce(steps, scene);
     return steps;
 }
 
-// The robot and the fire engine ------------------------------------------------------------------
+// The robot, the fire engine and the lens creature ------------------------------------------------------------------
 
 // The picture a skeleton slot of the patient shows now ("" when empty or unknown).
 std::string slotShows(const AutoPlay& play, const std::string& slot)
@@ -1008,6 +1022,85 @@ const json* toolInSight(const AutoPlay& play, long long tag)
     return node && node->value("shown", false) && onScreen(*node) ? node : nullptr;
 }
 
+// A part swapped through the side tray: the wrench onto the part's joint
+// until the broken part is in hand, that part onto the tray sliding in,
+// then the mended one taken from the tray once it shows it and stands, and
+// carried back onto the joint (its place remembered: the slot is empty
+// meanwhile).
+struct SwapParts {
+    int wrenchTask;
+    std::string slot;
+    long long brokenTag, mendedTag, trayTag;
+    std::string trayMended;
+};
+
+AutoPlayStep swapPart(std::string what, double timeout, SwapParts part)
+{
+    return {std::move(what), timeout, [part](AutoPlay& p) {
+        AutoPlayMemory& m = p.memory();
+        const double inPhase = p.stepSeconds() - m.phaseStart;
+        const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
+        auto onTray = [&](double& x, double& y) {
+            const json* tray = toolOf(p, part.trayTag);
+            if (!tray) return false;
+            centreOf(*tray, x, y);
+            x = std::min(x, static_cast<double>(visible.width) - 1);
+            return true;
+        };
+        double x, y;
+        switch (m.phase) {
+        case 0:
+            if (taskDone(p, part.wrenchTask)) return true;
+            if (settling(m)) return false;
+            if (!slotCentre(p, part.slot, m.x, m.y) || !trayButtonCentre(p, part.wrenchTask, x, y)) return false;
+            p.fingerDown(x, y);
+            p.enterPhase(1);
+            return false;
+        case 1:
+            if (toolInSight(p, part.brokenTag)) {
+                p.enterPhase(2);
+            } else if (inPhase > 4) {
+                p.fingerUp();
+                p.enterPhase(0);
+                m.stillPolls = 20;
+            } else {
+                moveToward(p, p.finger(), m.x + (++m.count % 2 ? 3 : -3), m.y);
+            }
+            return false;
+        case 2:
+            if (!toolInSight(p, part.brokenTag) || inPhase > 5) {
+                p.fingerUp();
+                p.enterPhase(3);
+                return false;
+            }
+            if (onTray(x, y)) moveToward(p, p.finger(), x, y);
+            return false;
+        case 3: {
+            // The tray comes back with the mended arm and stands.
+            const json* tray = toolOf(p, part.trayTag);
+            if (!tray || tray->value("picture", "") != part.trayMended ||
+                !stillAndEnabled(p, *tray) || !onTray(x, y))
+                return false;
+            p.fingerDown(x, y);
+            p.enterPhase(4);
+            return false;
+        }
+        default:
+            if (taskDone(p, part.wrenchTask)) {
+                p.fingerUp();
+                return true;
+            }
+            if (inPhase > 5 || (inPhase > 0.5 && !toolInSight(p, part.mendedTag))) {
+                p.fingerUp();
+                p.enterPhase(3);
+                return false;
+            }
+            moveToward(p, p.finger(), m.x + (++m.count % 2 ? 3 : -3), m.y);
+            return false;
+        }
+            }};
+}
+
 std::vector<AutoPlayStep> robotPlayer(int stop)
 {
     const std::string scene = stopScene(stop);
@@ -1047,72 +1140,10 @@ std::vector<AutoPlayStep> robotPlayer(int stop)
             return !aimed.empty() && (!dent || std::to_string(dent->value("id", 0LL)) != aimed);
         },
         4, 40));
-    // The arm: the wrench onto its joint until the broken arm is in hand,
-    // that arm onto the tray sliding in, then the mended one from the tray
-    // back onto the joint (its place remembered: the slot is empty meanwhile).
-    steps.push_back({"swap the arm", 60, [](AutoPlay& p) {
-                         AutoPlayMemory& m = p.memory();
-                         const double inPhase = p.stepSeconds() - m.phaseStart;
-                         const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
-                         auto onTray = [&](double& x, double& y) {
-                             const json* tray = toolOf(p, kArmTrayTag);
-                             if (!tray) return false;
-                             centreOf(*tray, x, y);
-                             x = std::min(x, static_cast<double>(visible.width) - 1);
-                             return true;
-                         };
-                         double x, y;
-                         switch (m.phase) {
-                         case 0:
-                             if (taskDone(p, kWrench)) return true;
-                             if (settling(m)) return false;
-                             if (!slotCentre(p, "Left arm", m.x, m.y) || !trayButtonCentre(p, kWrench, x, y)) return false;
-                             p.fingerDown(x, y);
-                             p.enterPhase(1);
-                             return false;
-                         case 1:
-                             if (toolInSight(p, kBrokenArmTag)) {
-                                 p.enterPhase(2);
-                             } else if (inPhase > 4) {
-                                 p.fingerUp();
-                                 p.enterPhase(0);
-                                 m.stillPolls = 20;
-                             } else {
-                                 moveToward(p, p.finger(), m.x + (++m.count % 2 ? 3 : -3), m.y);
-                             }
-                             return false;
-                         case 2:
-                             if (!toolInSight(p, kBrokenArmTag) || inPhase > 5) {
-                                 p.fingerUp();
-                                 p.enterPhase(3);
-                                 return false;
-                             }
-                             if (onTray(x, y)) moveToward(p, p.finger(), x, y);
-                             return false;
-                         case 3: {
-                             // The tray comes back with the mended arm and stands.
-                             const json* tray = toolOf(p, kArmTrayTag);
-                             if (!tray || tray->value("picture", "") != "Tools/kw_work_tray_robot_fixed.png" ||
-                                 !stillAndEnabled(p, *tray) || !onTray(x, y))
-                                 return false;
-                             p.fingerDown(x, y);
-                             p.enterPhase(4);
-                             return false;
-                         }
-                         default:
-                             if (taskDone(p, kWrench)) {
-                                 p.fingerUp();
-                                 return true;
-                             }
-                             if (inPhase > 5 || (inPhase > 0.5 && !toolInSight(p, kMendedArmTag))) {
-                                 p.fingerUp();
-                                 p.enterPhase(3);
-                                 return false;
-                             }
-                             moveToward(p, p.finger(), m.x + (++m.count % 2 ? 3 : -3), m.y);
-                             return false;
-                         }
-                     }});
+    // The arm: the wrench onto its joint, the broken arm onto the tray,
+    // the mended one back onto the joint.
+    steps.push_back(swapPart("swap the arm", 60, {kWrench, "Left arm", kBrokenArmTag, kMendedArmTag, kArmTrayTag,
+                                                  "Tools/kw_work_tray_robot_fixed.png"}));
     closeAndGoOn(steps, scene);
     return steps;
 }
@@ -1201,11 +1232,27 @@ std::vector<AutoPlayStep> fireEnginePlayer(int stop)
                          }
                          }
                      }});
-    steps.push_back(tapPicture("tap the next button", scene, "Buttons/kw_btn_next.png", 10,
-                               [](AutoPlay&, const json& next) {
-                                   return next.value("scale", json::array({0, 0}))[0].get<double>() >= 0.95;
-                               }));
-    steps.push_back(waitForScene("wait for the map", kMapLayer, 10));
+    goOnAtOnce(steps, scene);
+    return steps;
+}
+
+std::vector<AutoPlayStep> lensCreaturePlayer(int stop)
+{
+    const std::string scene = stopScene(stop);
+    constexpr int kTissue = 1, kSponge = 2, kWrench = 3, kFocusWheel = 4, kLens = 5;
+    constexpr long long kFogTag = 1, kBodyMudTag = 32655, kHeadMudTag = 21548;
+    constexpr long long kBrokenLegTag = 313, kNewLegTag = 312, kLegTrayTag = 897855;
+    std::vector<AutoPlayStep> steps;
+    steps.push_back(dismissDiagnosis(scene));
+    steps.push_back(waitForTray());
+    steps.push_back(rubAway("wipe the fog", 60, kTissue, {kFogTag}, 6, 3, 12));
+    steps.push_back(rubAway("wash the mud", 60, kSponge, {kBodyMudTag, kHeadMudTag}, 8, 4, 12));
+    steps.push_back(swapPart("swap the leg", 60, {kWrench, "Left leg", kBrokenLegTag, kNewLegTag, kLegTrayTag,
+                                                  "Tools/kw_work_tray_lenny_new.png"}));
+    steps.push_back(
+        holdToolOn("fit the focus wheel", 30, kFocusWheel, onSlot("Focus wheel"), taskShowsDone(kFocusWheel), 3, 50));
+    steps.push_back(holdToolOn("fit the lens", 30, kLens, onSlot("Cracked lens"), taskShowsDone(kLens), 3, 50));
+    goOnAtOnce(steps, scene);
     return steps;
 }
 
@@ -1214,7 +1261,8 @@ std::vector<AutoPlayStep> fireEnginePlayer(int stop)
 std::vector<AutoPlayStep> titleToMap()
 {
     return {
-        waitForScene("wait for the title", kTitleLayer, 15),
+        waitForScene(kWaitForTitle, kTitleLayer, 15),
+        titleAtRest(),
         tapPicture("tap Play on the title", kTitleLayer, kPlayButton, 5),
         waitForScene("wait for the map", kMapLayer, 10),
         // The first visit's introduction: pressed once its panel has popped
@@ -1236,16 +1284,30 @@ std::vector<AutoPlayStep> titleToMap()
 
 // From the map to the stop's scene: the map drives on by itself after a
 // finished stop; when it stands still, the stop's button is tapped.
+std::string stopPreview(int stop)
+{
+    return stop == kStops ? "kw_map_preview_level_toystore.png" : "kw_map_preview_level_" + std::to_string(stop) + ".png";
+}
+
 AutoPlayStep openStop(int stop)
 {
     const std::string scene = stopScene(stop);
     return {"open stop " + std::to_string(stop) + " from the map", kDriveOnWait + 15, [scene, stop](AutoPlay& play) {
                 if (play.sceneIs(scene)) return true;
-                if (play.memory().tapped || play.stepSeconds() < kDriveOnWait || !play.sceneIs(kMapLayer))
+                if (play.stepSeconds() < kDriveOnWait || !play.sceneIs(kMapLayer)) return false;
+                AutoPlayMemory& memory = play.memory();
+                // Away from the stop its button shows the preview, and the preview drives there.
+                if (const json* preview = play.shownPicture(stopPreview(stop)); preview && fullSize(*preview)) {
+                    if (memory.phase == 0) play.tap(*preview);
+                    memory.phase = 1;
                     return false;
+                }
+                // A tap that opened nothing (the map still settling) is tried again.
+                if (memory.tapped && play.stepSeconds() - memory.phaseStart < 3) return false;
                 if (const json* button = play.shownPicture(stopButton(stop))) {
                     play.tap(*button);
-                    play.memory().tapped = true;
+                    memory.tapped = true;
+                    memory.phaseStart = play.stepSeconds();
                 }
                 return false;
             }};
@@ -1379,12 +1441,15 @@ struct AutoPlayer::Stage {
 
 AutoPlayer::AutoPlayer(HostSession& session) : _session(session)
 {
-    for (int stop = 1; stop <= kStops; ++stop) {
-        Stage stage{stop, {}};
-        if (stop == 1) stage.steps = titleToMap();
-        stage.steps.push_back(openStop(stop));
-        for (AutoPlayStep& step : kStopPlayers[stop - 1](stop)) stage.steps.push_back(std::move(step));
-        _stages.push_back(std::move(stage));
+    // A later round starts where the last ended: on the title.
+    for (int round = 1; round <= session.options().rounds; ++round) {
+        for (int stop = 1; stop <= kStops; ++stop) {
+            Stage stage{stop, {}};
+            if (stop == 1) stage.steps = titleToMap();
+            stage.steps.push_back(openStop(stop));
+            for (AutoPlayStep& step : kStopPlayers[stop - 1](stop)) stage.steps.push_back(std::move(step));
+            _stages.push_back(std::move(stage));
+        }
     }
 }
 
@@ -1408,9 +1473,14 @@ void AutoPlayer::stageDone()
     _tasksDone = 0;
     std::fflush(stdout);
     _step = 0;
-    if (++_stage == _stages.size()) {
-        std::printf("autoplay: all %d stops played in %.1f s\n", kStops, _session.time());
+    ++_stage;
+    if (_stage % kStops == 0) {
+        const std::string round = _stages.size() > kStops ? " (round " + std::to_string(_stage / kStops) + ")" : "";
+        std::printf("autoplay: all %d stops played in %.1f s%s; live objects %lld at the first title, %lld back at the title\n",
+                    kStops, _session.time(), round.c_str(), _liveAtTitle.front(), _liveAtTitle.back());
         std::fflush(stdout);
+    }
+    if (_stage == _stages.size()) {
         _done = true;
         _session.quit(0);
     }
@@ -1437,6 +1507,9 @@ void AutoPlayer::frameDone()
         _tasksDone = std::max(_tasksDone, stars);
     }
     if (step.poll(play)) {
+        if (step.what == kTitleAtRest) {
+            _liveAtTitle.push_back(engine::Ref::liveCount());
+        }
         _memory = AutoPlayMemory{};
         _stepStart = _session.time();
         if (++_step == _stages[_stage].steps.size()) stageDone();

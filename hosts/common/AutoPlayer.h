@@ -12,7 +12,13 @@
 // progress line a stop goes to stdout ("autoplay: stop 3 (Level3) done at
 // 191.6 s: dinosaur, 5 tasks done"); after the last the run ends with status 0. A step that is not
 // done in its time ends the run with status 1 and one line naming the stop
-// and the step.
+// and the step. The line closing a round also gives the engine objects
+// alive when the title first came to rest and when it did again after the
+// finale. With --rounds N the game is played N times over in one process;
+// once the first round has made what lives on (singletons, the pictures
+// the caches keep, the promotion picture the title shows on later visits),
+// every round must end with the same count: a scene that leaves something
+// behind makes it grow.
 //
 // A stop's player is a list of steps (`AutoPlayStep`); the table of
 // players in AutoPlayer.cpp has one entry a stop, so a level plugs in its
@@ -131,6 +137,8 @@ private:
     AutoPlayMemory _memory;
     AutoPlayFinger _finger;
     int _tasksDone = 0;   // the most tray stars seen in the current stop
+    // Engine objects alive each time the title has come to rest: first, then after each round.
+    std::vector<long long> _liveAtTitle;
     bool _done = false;
 };
 

@@ -56,7 +56,7 @@ std::string hostUsage()
 {
     return "usage: toytown [--headless] [--frame WxH | --device NAME] [--seconds S] [--data-dir DIR]\n"
            "               [--input FILE] [--trace] [--screenshot PATH] [--screenshots DIR --every S]\n"
-           "               [--dump-tree] [--autoplay] [--seed N] [--driver PORT] [--assets DIR] [--demo]\n"
+           "               [--dump-tree] [--autoplay [--rounds N]] [--seed N] [--driver PORT] [--assets DIR] [--demo]\n"
            "               [--promotion-server URL] [--renderer software|gles] [--render] [--render-threads N]\n"
            "devices: phone-small 320x480, phone 640x960, phone-tall 640x1136, tablet 768x1024,\n"
            "         tablet-retina 1536x2048, android-hd 720x1280, android-fhd 1080x1920\n";
@@ -64,6 +64,7 @@ std::string hostUsage()
 
 bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::string& error)
 {
+    bool roundsGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         auto value = [&](const char*& out) {
@@ -130,6 +131,15 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::st
             }
             o.hasSeed = true;
             o.seed = static_cast<std::uint32_t>(seed);
+        } else if (flag == "--rounds") {
+            if (!value(v)) return false;
+            unsigned long long rounds = 0;
+            if (!parseWhole(v, 100, rounds) || rounds == 0) {
+                error = "--rounds wants a whole number from 1 to 100, got \"" + std::string(v) + "\"";
+                return false;
+            }
+            o.rounds = static_cast<int>(rounds);
+            roundsGiven = true;
         } else if (flag == "--driver") {
             if (!value(v)) return false;
             unsigned long long port = 0;
@@ -185,6 +195,10 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::st
             error = "unknown flag \"" + flag + "\"";
             return false;
         }
+    }
+    if (roundsGiven && !o.autoplay) {
+        error = "--rounds counts --autoplay's rounds: give --autoplay too";
+        return false;
     }
     if (o.autoplay && (o.driverPort >= 0 || !o.inputFile.empty())) {
         error = "--autoplay plays alone: not with --driver or --input";

@@ -20,6 +20,7 @@ struct HostOptions {
     double every = 1.0;             // --every S
     bool dumpTree = false;          // --dump-tree
     bool autoplay = false;          // --autoplay
+    int rounds = 1;                 // --rounds N: --autoplay plays the game N times over
     bool hasSeed = false;           // --seed N given
     std::uint32_t seed = 0;         // --seed N: seeds engine::random()
     int driverPort = -1;            // --driver PORT (0: any free port); < 0: no driver

@@ -10,6 +10,7 @@
 #include "engine/skeleton/RegionAttachment.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "levels/TreatmentScene.h"
+#include "levels/mechanisms/TreatmentKit.h"
 #include "widgets/PLInstructionManager.h"
 #include "widgets/PLTray.h"
 
@@ -52,9 +53,7 @@ Vec2 PartSwapTray::partPointInWorld() const { return _scene.skeletonToWorld(_par
 
 void PartSwapTray::locatePart()
 {
-    RegionAttachment::Corners corners{};
-    if (_scene.getSkeleton() && _scene.getSkeleton()->getSlotVertices(_spec.slot, corners))
-        _partPoint = (corners[0] + corners[2]) * 0.5f;
+    TreatmentKit::slotCentre(_scene.getSkeleton(), _spec.slot, _partPoint);
 }
 
 void PartSwapTray::toolPicked(int tag)
@@ -68,7 +67,7 @@ void PartSwapTray::toolPicked(int tag)
         return;
     }
     PLAudio::sharedInstance()->playEffectNoCheck(_spec.pickupSound);
-    locatePart();
+    if (_spec.locateOnPick) locatePart();
 }
 
 void PartSwapTray::toolMoved(int tag, const Vec2& p)
@@ -108,6 +107,7 @@ void PartSwapTray::dropOnTray()
     _broken->setVisible(false);
     _scene.playSoundLine(_spec.slideOut);
     slideTray(false, _spec.trayBroken, true);
+    if (!_spec.dropHidesHint) return;
     if (PLInstructionManager* hint = _scene.getInstruction()) hint->hide();
 }
 

@@ -9,7 +9,8 @@
 //
 //   pick    the wrench is taken while the task is open: the pick-up sound
 //           and the part's point (the middle of the slot attachment's
-//           first and third corners, skeleton space). Taken once the task
+//           first and third corners, skeleton space; or where the level's
+//           own locatePart() found it, with locateOnPick false). Taken once the task
 //           is done: nothing is taken and the button comes back at once.
 //   unscrew the wrench within `reach` of the part's point: the swap's
 //           mode; the slot is emptied, the wrench hides, the broken part
@@ -69,6 +70,11 @@ struct PartSwapSpec {
     SoundLine slideOut{"tool_tray_slide_down.mp3", 0, 0.3f, false};
     std::vector<SoundLine> takeSounds{{"tool_tray_slide_up.mp3", 0, 0.4f, false}};
     std::string fitSound = "robot/kw_robot_arm_putin.mp3";
+    // The part's point is taken when the wrench is picked; a level that
+    // fixes it earlier (locatePart() on its first frame) sets false.
+    bool locateOnPick = true;
+    // Dropping the broken part on the tray hides the hint.
+    bool dropHidesHint = true;
     // The level's reaction to the fit, in place of completing the task.
     std::function<void()> onFitted;
 };

@@ -57,8 +57,9 @@ bool StainWiping::allWiped() const
     return true;
 }
 
-void StainWiping::setSpeeds(const Vec2* finger)
+bool StainWiping::setSpeeds(const Vec2* finger)
 {
+    bool anyNear = false;
     for (std::size_t i = 0; i < _stains.size(); ++i) {
         Node* stain = _stains[i].get();
         bool near = finger && stain->isVisible();
@@ -67,7 +68,9 @@ void StainWiping::setSpeeds(const Vec2* finger)
         else if (near)
             near = finger->distance(TreatmentScene::worldPositionOf(stain)) < _spec.reach;
         _fades[i]->setSpeed(near ? _spec.wipeSpeed : 0);
+        anyNear = anyNear || near;
     }
+    return anyNear;
 }
 
 void StainWiping::toolPicked(int tag)
@@ -87,21 +90,22 @@ void StainWiping::toolPicked(int tag)
 void StainWiping::toolMoved(int tag, const Vec2& p)
 {
     if (tag != _spec.toolTag) return;
-    PLAudio::sharedInstance()->playEffectLooped(_spec.loopSound);
+    if (!_spec.loopOnlyNear) PLAudio::sharedInstance()->playEffectLooped(_spec.loopSound);
     if (Node* tool = _scene.getCurrentToolNode(); tool && _emitter) {
         _emitter->setPosition(_spec.emitterAtFinger ? p : centreInWorld(tool));
         _emitter->setVisible(true);
     }
     PLProgressTimer* bar = _scene.getProgressBar();
     if (bar) bar->setPercentage(wipedPercentage());
-    setSpeeds(&p);
+    if (setSpeeds(&p) && _spec.loopOnlyNear) PLAudio::sharedInstance()->playEffectLooped(_spec.loopSound);
     completeIfWiped();
 }
 
 void StainWiping::completeIfWiped()
 {
     if (!allWiped() || _scene.getTray()->isTaskComplete(_spec.task)) return;
-    _scene.completeTask(_spec.task);
+    if (_spec.onWiped) _spec.onWiped();
+    else _scene.completeTask(_spec.task);
     if (PLProgressTimer* bar = _scene.getProgressBar()) {
         bar->runAction(JumpBy::create(kJumpTime, Vec2(0, 0), kJumpHeight, kJumps));
         bar->hide();

@@ -15,6 +15,7 @@
 #include "engine/base/RefPtr.h"
 #include "levels/mechanisms/TreatmentMechanism.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ struct WipingSpec {
     float wipeSpeed = 0.7f;
     // The emitter sits at the finger rather than at the tool's centre.
     bool emitterAtFinger = false;
+    // The loop starts only on a move near a visible stain (once started it
+    // plays on wherever the finger goes, until the finger lifts).
+    bool loopOnlyNear = false;
+    // The level's own completion once every stain has gone, in place of
+    // completing the task (the bar and the hint still go).
+    std::function<void()> onWiped;
 };
 
 class StainWiping : public TreatmentMechanism {
@@ -60,7 +67,8 @@ public:
     engine::ParticleSystem* getEmitter() const { return _emitter.get(); }
 
 private:
-    void setSpeeds(const engine::Vec2* finger);
+    // Sets each stain's speed; true when the finger is near a visible one.
+    bool setSpeeds(const engine::Vec2* finger);
     void completeIfWiped();
 
     WipingSpec _spec;

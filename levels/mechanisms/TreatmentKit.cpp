@@ -1,6 +1,7 @@
 #include "levels/mechanisms/TreatmentKit.h"
 
 #include "engine/nodes/ParticleSystem.h"
+#include "engine/skeleton/RegionAttachment.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "levels/TreatmentScene.h"
 #include "widgets/PLSpineSprite.h"
@@ -38,4 +39,12 @@ ParticleSystem* TreatmentKit::particles(const std::string& file)
     system->setVisible(false);
     system->stopSystem();
     return system;
+}
+
+bool TreatmentKit::slotCentre(const SkeletonAnimation* skeleton, const std::string& slot, Vec2& centre)
+{
+    RegionAttachment::Corners corners{};
+    if (!skeleton || !skeleton->getSlotVertices(slot, corners)) return false;
+    centre = (corners[0] + corners[2]) * 0.5f;
+    return true;
 }

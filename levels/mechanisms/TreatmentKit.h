@@ -7,6 +7,8 @@
 // - particles(): a particle file drawn for a larger screen, shown at half:
 //   speed, speed variance, gravity, start size and end size halved; then
 //   hidden and stopped until the level starts it (null when missing).
+// - slotCentre(): the middle of a slot's shown attachment (its first and
+//   third corners) in the skeleton's space; false when the slot is empty.
 
 #include "engine/base/Geometry.h"
 
@@ -14,6 +16,7 @@
 
 namespace engine {
 class ParticleSystem;
+class SkeletonAnimation;
 }
 
 class PLSpineSprite;
@@ -26,4 +29,5 @@ public:
     static engine::ParticleSystem* particles(const std::string& file);
     // The halving alone, for systems made another way (stock presets).
     static void halveMotion(engine::ParticleSystem& system);
+    static bool slotCentre(const engine::SkeletonAnimation* skeleton, const std::string& slot, engine::Vec2& centre);
 };

@@ -15,7 +15,7 @@ using testsupport::runToytown;
 namespace {
 
 // Stops whose treatment is played to the end: every task of the tray shows its star.
-constexpr int kTreatedStops = 6;
+constexpr int kTreatedStops = 7;
 
 void expectEveryStop(const std::string& out)
 {
@@ -28,9 +28,22 @@ void expectEveryStop(const std::string& out)
         const std::string rest = out.substr(at, out.find('\n', at) - at);
         // "117.6 s: rag doll, 5 tasks done"
         EXPECT_NE(rest.find(" s: "), std::string::npos) << rest;
-        if (stop <= kTreatedStops) EXPECT_NE(rest.find(", 5 tasks done"), std::string::npos) << rest;
+        if (stop <= kTreatedStops) {
+            EXPECT_NE(rest.find(", 5 tasks done"), std::string::npos) << rest;
+        }
     }
     EXPECT_NE(out.find("autoplay: all 8 stops played in ", at), std::string::npos) << out;
+}
+
+// The engine objects alive back on the title after each round, from the
+// lines closing the rounds ("...; live objects 353 at the first title, 739 back at the title").
+std::vector<long long> liveBackAtTheTitle(const std::string& out)
+{
+    std::vector<long long> counts;
+    const std::string mark = " at the first title, ";
+    for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1))
+        counts.push_back(std::stoll(out.substr(at + mark.size())));
+    return counts;
 }
 
 TEST(AutoplayTest, PlaysTheTitleTheMapAndEveryStopThenEndsWithStatusZero)
@@ -38,11 +51,18 @@ TEST(AutoplayTest, PlaysTheTitleTheMapAndEveryStopThenEndsWithStatusZero)
     testsupport::TempDir data;
     const std::string flags = "--headless --autoplay --seed 3 --data-dir " + data.path() + "save";
     std::string out;
-    // A first visit: the map's introduction is dismissed and the map drives on after each stop.
-    ASSERT_EQ(runToytown(flags + " --trace", out), 0) << out;
+    // A first visit: the map's introduction is dismissed and the map drives on
+    // after each stop; then the finished game once more in the same process,
+    // which must end with as many live objects as the first round did (the
+    // leak checker at exit sees the rest: the status would not be 0).
+    ASSERT_EQ(runToytown(flags + " --trace --rounds 2", out), 0) << out;
     expectEveryStop(out);
     EXPECT_NE(out.find("scene entered Level8"), std::string::npos) << out;
     EXPECT_EQ(out.find("autoplay: failed"), std::string::npos) << out;
+    EXPECT_NE(out.find(" (round 2); live objects "), std::string::npos) << out;
+    const std::vector<long long> live = liveBackAtTheTitle(out);
+    ASSERT_EQ(live.size(), 2u) << out;
+    EXPECT_EQ(live[0], live[1]) << "a round left engine objects behind";
 
     // A later visit: no introduction, and stop 1 is opened by its button.
     out.clear();

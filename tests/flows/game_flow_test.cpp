@@ -11,13 +11,12 @@
 #include "dialogs/PLParentalGate.h"
 #include "engine/audio/RecordingAudioEngine.h"
 #include "engine/director/Director.h"
-#include "engine/nodes/Label.h"
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/Scene.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/storage/UserDefault.h"
-#include "levels/PlaceholderLevel.h"
+#include "levels/TreatmentScene.h"
 #include "platform/PLAdMobWrapper.h"
 #include "platform/PLLocalNotificationManager.h"
 #include "scenes/ChooseScene.h"
@@ -29,6 +28,7 @@
 #include "tests/support/DollyPlayer.h"
 #include "tests/support/FireEnginePlayer.h"
 #include "tests/support/GameTestHelpers.h"
+#include "tests/support/LensCreaturePlayer.h"
 #include "tests/support/RobotPlayer.h"
 #include "tests/support/TeddyPlayer.h"
 
@@ -116,8 +116,8 @@ protected:
         h().advance(0.5);
     }
 
-    // Leaves the running level as finished: a built patient (stops 1 to 6)
-    // is treated by touches to its next button; the stand-ins have theirs.
+    // Leaves the running level as finished: each patient (stops 1 to 7) is
+    // treated by touches to its next button.
     void finishLevel(int level)
     {
         if (level == 1) {
@@ -144,7 +144,11 @@ protected:
             ASSERT_TRUE(testsupport::fireengine::playToTheEnd(h()));
             return;
         }
-        tapTag(PlaceholderLevel::kNextButtonTag);
+        if (level == 7) {
+            ASSERT_TRUE(testsupport::lens::playToTheEnd(h()));
+            return;
+        }
+        FAIL() << "no player for level " << level;
     }
 
     // Index of the first trace line holding `text` from `from` on; -1 when none.
@@ -222,11 +226,6 @@ TEST_F(GameFlowTest, FinishedLevelsDriveOnByThemselvesAndTapsWaitForTheDrive)
     // Each next button: the map shows the next preview and drives there.
     const int stops[] = {0, 2, 6, 10, 12, 16, 20, 24};
     for (int level = 1; level <= 7; ++level) {
-        if (level == 7) {
-            auto* title = dynamic_cast<Label*>(h().findByTag(PlaceholderLevel::kTitleLabelTag));
-            ASSERT_NE(title, nullptr) << level;
-            EXPECT_EQ(title->getString(), PlaceholderLevel::titleOf(level));
-        }
         finishLevel(level);
         ASSERT_TRUE(waitFor("ChooseScene", 1.0)) << level;
         ChooseScene* m = map();
@@ -251,7 +250,7 @@ TEST_F(GameFlowTest, FinishedLevelsDriveOnByThemselvesAndTapsWaitForTheDrive)
     // The toy store: the whole game is done; no next button, and its cog
     // leads straight to the title, whose map then starts over unlocked.
     EXPECT_EQ(store()->getIntegerForKey("Progression"), 9);
-    EXPECT_EQ(h().findByTag(PlaceholderLevel::kNextButtonTag), nullptr);
+    EXPECT_EQ(h().findByTag(TreatmentScene::kNextButtonTag), nullptr);
     tapTag(MenuClass::kCogTag);
     ASSERT_TRUE(waitFor("IntroScene", 1.0));
     h().advance(0.5);

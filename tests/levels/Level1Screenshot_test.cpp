@@ -5,25 +5,16 @@
 // Each is written to screenshots/level1_<moment>_<screen>.png under the
 // build folder; each moment's pieces must be on screen and really drawn.
 
-#include "engine/director/Director.h"
-#include "engine/nodes/Image.h"
 #include "engine/nodes/Node.h"
-#include "engine/nodes/Scene.h"
-#include "engine/render/SoftwareRenderer.h"
-#include "engine/storage/UserDefault.h"
-#include "hosts/common/Screenshots.h"
-#include "scenes/ChooseScene.h"
-#include "tests/support/LevelTest.h"
-#include "tests/support/ScreenCases.h"
+#include "tests/support/LevelScreenshots.h"
+#include "tests/support/LevelVisits.h"
 #include "tests/support/TeddyPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
-#include <vector>
 
 using namespace engine;
 using namespace testsupport;
@@ -31,73 +22,18 @@ using namespace testsupport::treatment;
 
 namespace {
 
-class Level1ScreenshotTest : public LevelTest, public ::testing::WithParamInterface<ScreenCase> {
+class Level1ScreenshotTest : public LevelScreenshotTest {
 protected:
-    HarnessOptions options() const override { return optionsFor(GetParam()); }
-
-    // Writes the moment's picture and checks its pieces: each lies on the
-    // screen and hiding it changes at least `atLeast` of its box's pixels.
-    // A piece named "... (reaches in from the edge)" may stand partly off it.
-    void shoot(const std::string& moment, const std::vector<std::pair<std::string, Node*>>& pieces, double atLeast = 0.2)
+    void shoot(const std::string& moment, const Pieces& pieces, double atLeast = 0.2)
     {
-        SCOPED_TRACE(moment);
-        const std::string path =
-            std::string(TOYTOWN_BINARY_ROOT) + "/screenshots/level1_" + moment + "_" + GetParam().name + ".png";
-        ASSERT_TRUE(host::writeScreenshot(path));
-        Image image;
-        ASSERT_TRUE(image.initWithFile(path));
-        EXPECT_EQ(image.getWidth(), static_cast<int>(GetParam().frame.width));
-
-        const Size visible = Director::getInstance()->getVisibleSize();
-        const Vec2 origin = Director::getInstance()->getVisibleOrigin();
-        host::FrameRenderer frame;
-        for (const auto& [name, node] : pieces) {
-            ASSERT_NE(node, nullptr) << name;
-            EXPECT_TRUE(isShown(node)) << name;
-            const Rect box = worldBox(node);
-            if (name.find("reaches in from the edge") == std::string::npos) {
-            EXPECT_GE(box.origin.x, origin.x - 0.5f) << name << " off the left edge";
-            EXPECT_GE(box.origin.y, origin.y - 0.5f) << name << " off the bottom";
-            EXPECT_LE(box.origin.x + box.size.width, origin.x + visible.width + 0.5f) << name << " off the right edge";
-            EXPECT_LE(box.origin.y + box.size.height, origin.y + visible.height + 0.5f) << name << " off the top";
-            }
-            EXPECT_GE(drawnShare(frame, node), atLeast) << name;
-        }
-    }
-
-    // The share of the node's box whose pixels change when it is hidden.
-    double drawnShare(host::FrameRenderer& frame, Node* node)
-    {
-        Scene* scene = h().runningScene();
-        const SoftwareRenderer* canvas = frame.draw(scene);
-        const std::size_t bytes = static_cast<std::size_t>(canvas->getWidth()) * canvas->getHeight() * 4;
-        const std::vector<std::uint8_t> with(canvas->getPixels(), canvas->getPixels() + bytes);
-        node->setVisible(false);
-        canvas = frame.draw(scene);
-        node->setVisible(true);
-        const Rect box = worldBox(node);
-        const Vec2 a = canvas->pointToPixel(Vec2(box.origin.x, box.origin.y + box.size.height));
-        const Vec2 b = canvas->pointToPixel(Vec2(box.origin.x + box.size.width, box.origin.y));
-        long changed = 0, total = 0;
-        for (int y = std::max(0, static_cast<int>(a.y)); y < std::min(canvas->getHeight(), static_cast<int>(b.y)); ++y)
-            for (int x = std::max(0, static_cast<int>(a.x)); x < std::min(canvas->getWidth(), static_cast<int>(b.x)); ++x) {
-                ++total;
-                const std::size_t at = (static_cast<std::size_t>(y) * canvas->getWidth() + x) * 4;
-                if (std::memcmp(&with[at], canvas->getPixels() + at, 4) != 0) ++changed;
-            }
-        return total ? static_cast<double>(changed) / total : 0;
+        LevelScreenshotTest::shoot("level1", moment, pieces, atLeast);
     }
 };
 
 TEST_P(Level1ScreenshotTest, EveryMomentShowsItsPiecesOnTheScreen)
 {
-    UserDefault::getInstance()->setBoolForKey("introSequenceDone", true);
-    UserDefault::getInstance()->setIntegerForKey("Progression", 1);
-    h().runScene(ChooseScene::scene());
-    h().advance(0.6);
-    tapNode(h(), byPicture("kw_map_btn_1.png"));
-    ASSERT_TRUE(waitForScene("Level1", 2.5));
-    h().advance(1.8);
+    ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), 1, 2.5));
+    h().advance(1.7);   // 1.8 s in: the diagnosis has grown
     shoot("diagnosis", {{"panel", byName("diagnosis")}, {"continue", byName("continue")},
                         {"title", byPicture("Checklist/kw_diagnosis_text.png")}});
 
@@ -106,7 +42,7 @@ TEST_P(Level1ScreenshotTest, EveryMomentShowsItsPiecesOnTheScreen)
     teddy::letTheBearSettle(h());
     carryTool(h(), 4, Vec2(200, 300), 0.4);
     h().advance(1.0);
-    std::vector<std::pair<std::string, Node*>> tray = {{"sponge", tool(4)}};
+    Pieces tray = {{"sponge", tool(4)}};
     for (int tag = 1; tag <= 5; ++tag) tray.push_back({"tray button " + std::to_string(tag), trayButton(tag)});
     tray.push_back({"checklist button", byName("checklist button")});
     tray.push_back({"cog", allByTag(2187466).front()});
@@ -119,7 +55,7 @@ TEST_P(Level1ScreenshotTest, EveryMomentShowsItsPiecesOnTheScreen)
     h().touchUp(0, Vec2(160, 284));
     h().advance(0.8);
     Node* items = byName("menu tray")->getChildByTag(54564);
-    std::vector<std::pair<std::string, Node*>> menu = {{"border", byName("menu tray")}};
+    Pieces menu = {{"border", byName("menu tray")}};
     for (int i : {1, 4, 17, 20}) menu.push_back({"item " + std::to_string(i), items->getChildByTag(i)});
     shoot("menu_tray", menu);
     tapNode(h(), items->getChildByTag(6));
@@ -169,7 +105,7 @@ TEST_P(Level1ScreenshotTest, EveryMomentShowsItsPiecesOnTheScreen)
     ASSERT_TRUE(waitUntil(h(), [] { return byPicture("Checklist/kw_checklist_tray_blank.png")->getScale() == 1; }, 6));
     h().advance(0.5);
     Node* card = byPicture("Checklist/kw_checklist_tray_blank.png");
-    std::vector<std::pair<std::string, Node*>> checklist = {
+    Pieces checklist = {
         {"card", card},
         {"title", byPicture("Checklist/kw_checklist_text_patient.png", card)},
         {"continue", byPicture("Checklist/kw_btn_continue.png", card)},
@@ -181,10 +117,6 @@ TEST_P(Level1ScreenshotTest, EveryMomentShowsItsPiecesOnTheScreen)
     shoot("checklist", checklist);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Level1ScreenshotTest,
-                         ::testing::Values(kPhoneScreen, kTabletScreen),
-                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
-                             return std::string("s") + info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, Level1ScreenshotTest, ::testing::ValuesIn(screenCases()), screenCaseName);
 
 } // namespace

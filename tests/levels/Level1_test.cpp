@@ -22,6 +22,7 @@
 #include "scenes/ChooseScene.h"
 #include "tests/support/GameTestHelpers.h"
 #include "tests/support/LevelTest.h"
+#include "tests/support/LevelVisits.h"
 #include "tests/support/TeddyPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
@@ -42,20 +43,9 @@ constexpr int kEye = 1, kPatch = 2, kGlove = 3, kSponge = 4, kXray = 5;
 
 class Level1Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
 
     // The map on a visit after its introduction, then stop 1's button.
-    void enterFromTheMap()
-    {
-        store()->setBoolForKey("introSequenceDone", true);
-        store()->setIntegerForKey("Progression", 1);
-        if (!Director::getInstance()->getRunningScene()) h().runScene(ChooseScene::scene());
-        else Director::getInstance()->replaceScene(ChooseScene::scene());
-        h().advance(0.6);
-        tapNode(h(), byPicture("kw_map_btn_1.png"));
-        ASSERT_TRUE(waitForScene("Level1", 2.5));
-        h().advance(0.1);
-    }
+    void enterFromTheMap() { ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), 1, 2.5)); }
     void enterAndDismiss()
     {
         enterFromTheMap();
@@ -63,21 +53,10 @@ protected:
         h().advance(0.3);
         teddy::letTheBearSettle(h());
     }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
-    }
     // Sounds only the level plays, from `from` on in the recording.
     int levelSoundsSince(std::size_t from) const
     {
-        static const char* const kOfTheLevel[] = {"teddy/", "stitch/", "kw_sponge", "kw_twinkle", "kw_checklist",
-                                                  "ui_whip", "kw_patch", "kw_tray_click"};
-        const auto& calls = harness->audio().calls();
-        int n = 0;
-        for (std::size_t i = from; i < calls.size(); ++i)
-            for (const char* name : kOfTheLevel)
-                if (calls[i].path.find(name) != std::string::npos) ++n;
-        return n;
+        return soundsSince(*harness, from, {"teddy/", "stitch/", "kw_sponge", "kw_twinkle", "kw_checklist", "ui_whip", "kw_patch", "kw_tray_click"});
     }
     int ticksShown() const
     {
@@ -156,27 +135,16 @@ TEST_F(Level1Test, ATearSewnByThreeTapsAStitchCountsAsMuchAsOneSewnByStrokes)
 
 // Home from the settings menu ----------------------------------------------------------------------
 
-struct HomeCase {
-    const char* name;
-    // Brings the level into the mode; may leave finger 0 down.
-    void (*enter)(EngineHarness&);
-};
-void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
-
 class Level1HomeTest : public Level1Test, public ::testing::WithParamInterface<HomeCase> {};
 
 TEST_P(Level1HomeTest, HomeLeavesCleanlyAndNothingOfTheLevelFiresAfterwards)
 {
     enterAndDismiss();
     GetParam().enter(h());
-    tapWith(h(), 1, allByTag(2187466).front());   // the cog
-    h().advance(0.7);
-    const std::size_t mark = h().audio().calls().size();
-    tapWith(h(), 1, allByTag(784154).front());    // home
-    EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << "no loop follows the child to the map";
-    h().touchMove(0, Vec2(150, 150));   // a finger still down on the old level
-    h().touchUp(0, Vec2(150, 150));
-    ASSERT_TRUE(waitUntil(h(), [&] { return runningSceneName() != "Level1" && runningSceneName() != "TransitionFade"; }, 2));
+    std::size_t mark = 0;
+    ASSERT_TRUE(homeWithASecondFinger(h(), "Level1", mark, [] {
+        EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << "no loop follows the child to the map";
+    }));
     h().advance(8);
     EXPECT_EQ(levelSoundsSince(mark), 0);
     EXPECT_EQ(h().countLog("level 1 deconstructor!!"), 1) << "the level is gone";
@@ -239,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, Level1HomeTest,
                          ::testing::Values(HomeCase{"ToolInHand", toolInHand}, HomeCase{"MenuTrayOpen", menuTrayOpen},
                                            HomeCase{"MagnifierOpen", magnifierOpen}, HomeCase{"XrayOpen", xrayOpen},
                                            HomeCase{"EyeFitted", eyeFitted}, HomeCase{"EndSequence", endSequence}),
-                         [](const ::testing::TestParamInfo<HomeCase>& info) { return std::string(info.param.name); });
+                         homeCaseName);
 
 // The app in the background, several fingers, taps while a tool flies back --------------------------
 
@@ -544,12 +512,8 @@ TEST_F(Level1Test, TheEndComesOnceAfterTheLastToolIsBackAndNoTaskCompletesTwice)
 
 TEST_F(Level1Test, TwentyPlaysOfStopOneLeaveTheLiveCountWhereItWas)
 {
-    h().runScene(Scene::create());
-    h().advance(0.1);
-    std::int64_t before = 0;
-    for (int play = 0; play <= 20; ++play) {
-        // The first play fills the caches; the twenty after it are counted.
-        if (play == 1) before = Ref::liveCount();
+    // The first play fills the caches; the twenty after it are counted.
+    const std::int64_t before = liveCountAfterWarmUp(h(), 1, 20, [&](int play) {
         enterAndDismiss();
         if (play % 5 == 4) {
             // A whole treatment, out through the next button to the map.
@@ -569,9 +533,7 @@ TEST_F(Level1Test, TwentyPlaysOfStopOneLeaveTheLiveCountWhereItWas)
             h().touchUp(0, Vec2(100, 100));
             h().advance(1.0);
         }
-        Director::getInstance()->replaceScene(Scene::create());
-        h().advance(0.2);
-    }
+    });
     EXPECT_EQ(h().countLog("level 1 deconstructor!!"), 21);
     EXPECT_EQ(Ref::liveCount(), before);
 }

@@ -36,7 +36,6 @@ namespace {
 
 class Level2Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
 
     void enterFromTheMap() { ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), 2)); }
     void enterAndDismiss()
@@ -50,10 +49,6 @@ protected:
         enterAndDismiss();
         ASSERT_TRUE(cutTheBox(h()));
         letHerSettle(h());
-    }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
     }
     std::size_t playedLike(const std::string& part) const
     {
@@ -324,12 +319,6 @@ TEST_F(Level2Test, TheNewBoxWaitsForTheOtherFourAndItsButtonComesBackAtOnce)
 
 // Home from the settings menu --------------------------------------------------------------------
 
-struct HomeCase {
-    const char* name;
-    void (*enter)(EngineHarness&);
-};
-void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
-
 class Level2HomeTest : public Level2Test, public ::testing::WithParamInterface<HomeCase> {};
 
 void scissorsHeld(EngineHarness& h) { dragScissors(h, 400, false); }
@@ -397,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, Level2HomeTest,
                                            HomeCase{"ThornHeld", thornHeld}, HomeCase{"MagnifierOpen", magnifierOpen},
                                            HomeCase{"PatchMenuOpen", patchMenuOpen},
                                            HomeCase{"EndSequence", endSequence}),
-                         [](const ::testing::TestParamInfo<HomeCase>& info) { return std::string(info.param.name); });
+                         homeCaseName);
 
 // A child at random, then the level still finishes -----------------------------------------------
 
@@ -407,10 +396,7 @@ TEST_F(Level2Test, AfterMinutesOfRandomTouchesTheLevelCanStillBeFinished)
         SCOPED_TRACE(seed);
         engine::seedRandom(seed);
         enterFromTheMap();
-        Rect cog = worldBox(allByTag(2187466).front());
-        cog.origin = cog.origin - Vec2(20, 20);
-        cog.size = Size(cog.size.width + 40, cog.size.height + 40);
-        playAtRandom(h(), 240, seed, cog);
+        playAtRandom(h(), 240, seed, aroundTheCog());
         h().advance(3);
         dismissDiagnosis(h(), 0.5);
         h().advance(1.0);

@@ -40,7 +40,6 @@ namespace {
 
 class Level3Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
 
     void enterFromTheMap() { ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), 3)); }
     void enterAndDismiss()
@@ -49,10 +48,6 @@ protected:
         ASSERT_TRUE(dismissDiagnosis(h()));
         h().advance(0.3);
         letItSettle(h());
-    }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
     }
     static std::string track0()
     {
@@ -302,12 +297,6 @@ TEST_F(Level3Test, InjuriesSitOnTheirSlotsTurnedByTheirRulesAndTheLegTakesAllThr
 
 // Home from the settings menu --------------------------------------------------------------------
 
-struct HomeCase {
-    const char* name;
-    void (*enter)(EngineHarness&);
-};
-void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
-
 class Level3HomeTest : public Level3Test, public ::testing::WithParamInterface<HomeCase> {};
 
 void spongeInHand(EngineHarness& h) { carryToolOnto(h, kSponge, injuries(kBodyGooTag).front(), 0.3, 0.5); }
@@ -377,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, Level3HomeTest,
                                            HomeCase{"MagnifierOpen", magnifierOpen}, HomeCase{"Spraying", spraying},
                                            HomeCase{"ToothHeld", toothHeld}, HomeCase{"ToothTrayUp", toothTrayUp},
                                            HomeCase{"EndSequence", endSequence}),
-                         [](const ::testing::TestParamInfo<HomeCase>& info) { return std::string(info.param.name); });
+                         homeCaseName);
 
 // A child at random, then the level still finishes -----------------------------------------------
 
@@ -387,10 +376,7 @@ TEST_F(Level3Test, AfterMinutesOfRandomTouchesTheLevelCanStillBeFinished)
         SCOPED_TRACE(seed);
         engine::seedRandom(seed);
         enterFromTheMap();
-        Rect cog = worldBox(allByTag(2187466).front());
-        cog.origin = cog.origin - Vec2(20, 20);
-        cog.size = Size(cog.size.width + 40, cog.size.height + 40);
-        playAtRandom(h(), 240, seed, cog);
+        playAtRandom(h(), 240, seed, aroundTheCog());
         h().advance(3);
         dismissDiagnosis(h(), 0.5);
         // A tooth or a spray left mid-way is finished first.

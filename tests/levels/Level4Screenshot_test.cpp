@@ -9,10 +9,8 @@
 #include "engine/nodes/Node.h"
 #include "engine/storage/UserDefault.h"
 #include "scenes/ChooseScene.h"
-#include "tests/support/LevelTest.h"
-#include "tests/support/MomentShots.h"
+#include "tests/support/LevelScreenshots.h"
 #include "tests/support/RobotPlayer.h"
-#include "tests/support/ScreenCases.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
 
@@ -27,12 +25,11 @@ using namespace testsupport::robot;
 
 namespace {
 
-class Level4ScreenshotTest : public LevelTest, public ::testing::WithParamInterface<ScreenCase> {
+class Level4ScreenshotTest : public LevelScreenshotTest {
 protected:
-    HarnessOptions options() const override { return optionsFor(GetParam()); }
     void shoot(const std::string& moment, const Pieces& pieces, double atLeast = 0.2)
     {
-        shootMoment("level4_" + moment + "_" + GetParam().name, pieces, atLeast);
+        LevelScreenshotTest::shoot("level4", moment, pieces, atLeast);
     }
 };
 
@@ -100,10 +97,6 @@ TEST_P(Level4ScreenshotTest, TheRobotsOwnMomentsShowTheirPiecesOnTheScreen)
     ASSERT_TRUE(fitMendedArm(h()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Level4ScreenshotTest,
-                         ::testing::Values(kPhoneScreen, kTabletScreen),
-                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
-                             return std::string("s") + info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, Level4ScreenshotTest, ::testing::ValuesIn(screenCases()), screenCaseName);
 
 } // namespace

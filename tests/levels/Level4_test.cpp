@@ -19,6 +19,8 @@
 #include "scenes/ChooseScene.h"
 #include "tests/support/GameTestHelpers.h"
 #include "tests/support/LevelTest.h"
+#include "tests/support/LevelVisits.h"
+#include "tests/support/RandomChild.h"
 #include "tests/support/RobotPlayer.h"
 #include "tests/support/TeddyPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
@@ -52,7 +54,6 @@ void slide(EngineHarness& h, Vec2 from, Vec2 to, double seconds)
 
 class Level4Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
 
     // Stop 4 stands at point 10 of the road.
     void enterFromTheMap() { ASSERT_TRUE(enterStopFromTheMap(4, 10)); }
@@ -62,27 +63,11 @@ protected:
         ASSERT_TRUE(dismissDiagnosis(h()));
         h().advance(0.5);
     }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
-    }
     float W() const { return Director::getInstance()->getVisibleSize().width; }
     // Sounds only the level plays, from `from` on in the recording.
     int levelSoundsSince(std::size_t from) const
     {
-        static const char* const kOfTheLevel[] = {"robot/", "kw_wrench", "tool_tray", "kw_sponge", "kw_twinkle",
-                                                  "kw_checklist", "vamp_chime", "kw_tray_click", "teddy/"};
-        const auto& calls = harness->audio().calls();
-        int n = 0;
-        for (std::size_t i = from; i < calls.size(); ++i)
-            for (const char* name : kOfTheLevel)
-                if (calls[i].path.find(name) != std::string::npos) ++n;
-        return n;
-    }
-    static bool onTheMap()
-    {
-        Scene* s = Director::getInstance()->getRunningScene();
-        return s && !s->isTransition() && dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag));
+        return soundsSince(*harness, from, {"robot/", "kw_wrench", "tool_tray", "kw_sponge", "kw_twinkle", "kw_checklist", "vamp_chime", "kw_tray_click", "teddy/"});
     }
     void checkSettled(int gesture);
     SkeletonAnimation* robotSkeleton() const { return dynamic_cast<SkeletonAnimation*>(patient()); }
@@ -471,26 +456,17 @@ TEST_F(Level4Test, TheEndComesOnceAfterTheLastToolIsBack)
 
 // Home from the settings menu --------------------------------------------------------------------------
 
-struct HomeCase {
-    const char* name;
-    void (*enter)(EngineHarness&);   // may leave finger 0 down
-};
-void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
-
 class Level4HomeTest : public Level4Test, public ::testing::WithParamInterface<HomeCase> {};
 
 TEST_P(Level4HomeTest, HomeLeavesCleanlyAndNothingOfTheLevelFiresAfterwards)
 {
     enterAndDismiss();
     GetParam().enter(h());
-    tapWith(h(), 1, allByTag(2187466).front());   // the cog
-    h().advance(0.7);
-    const std::size_t mark = h().audio().calls().size();
-    tapWith(h(), 1, allByTag(784154).front());    // home
-    EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << "no loop follows the child to the map";
-    h().touchMove(0, Vec2(150, 150));
-    h().touchUp(0, Vec2(150, 150));
-    ASSERT_TRUE(waitUntil(h(), [&] { return onTheMap(); }, 2)) << runningSceneName();
+    std::size_t mark = 0;
+    ASSERT_TRUE(homeWithASecondFinger(h(), "Level4", mark, [&] {
+        EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << "no loop follows the child to the map";
+    })) << runningSceneName();
+    ASSERT_TRUE(onTheMap()) << runningSceneName();
     h().advance(8);
     EXPECT_EQ(levelSoundsSince(mark), 0);
     EXPECT_EQ(h().countLog("level 4 deconstructor!!"), 1);
@@ -550,18 +526,14 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, Level4HomeTest,
                                            HomeCase{"BatteryGoingIn", batteryGoingIn}, HomeCase{"CogMenuOpen", cogMenuOpen},
                                            HomeCase{"BrokenArmInHand", brokenArmInHand},
                                            HomeCase{"TrayComingBack", trayComingBack}, HomeCase{"EndSequence", endSequence}),
-                         [](const ::testing::TestParamInfo<HomeCase>& info) { return std::string(info.param.name); });
+                         homeCaseName);
 
 // Leaks and a child's play --------------------------------------------------------------------------------
 
 TEST_F(Level4Test, TwentyPlaysOfStopFourLeaveTheLiveCountWhereItWas)
 {
-    h().runScene(Scene::create());
-    h().advance(0.1);
-    std::int64_t before = 0;
-    for (int play = 0; play <= 20; ++play) {
-        // The first play fills the caches; the twenty after it are counted.
-        if (play == 1) before = Ref::liveCount();
+    // The first play fills the caches; the twenty after it are counted.
+    const std::int64_t before = visitAndLeave(h(), 20, [&](int play) {
         enterAndDismiss();
         switch (play % 5) {
         case 0: cogMenuOpen(h()); break;
@@ -570,12 +542,7 @@ TEST_F(Level4Test, TwentyPlaysOfStopFourLeaveTheLiveCountWhereItWas)
         case 3: hammerSwinging(h()); break;
         default: spongeInHand(h()); break;
         }
-        goHome(h(), 1);
-        h().touchUp(0, Vec2(100, 100));
-        h().advance(1.0);
-        Director::getInstance()->replaceScene(Scene::create());
-        h().advance(0.2);
-    }
+    });
     EXPECT_EQ(h().countLog("level 4 deconstructor!!"), 21);
     EXPECT_EQ(Ref::liveCount(), before);
 }
@@ -606,11 +573,8 @@ TEST_F(Level4Test, AChildsRandomPlayNeverLocksTheLevel)
     GameApplication app;
     // Six simulated minutes of taps, drags and several fingers, aimed at the
     // tray, the robot, the arm tray and anywhere; now and then the app goes away.
-    std::uint32_t state = 12345;
-    auto next = [&](std::uint32_t n) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % n;
-    };
+    GestureDice dice(12345);
+    auto next = [&](std::uint32_t n) { return dice.next(n); };
     const Size visible = Director::getInstance()->getVisibleSize();
     auto somewhere = [&]() -> Vec2 {
         switch (next(4)) {
@@ -621,30 +585,13 @@ TEST_F(Level4Test, AChildsRandomPlayNeverLocksTheLevel)
                              static_cast<float>(next(static_cast<std::uint32_t>(visible.height))));
         }
     };
-    for (int gesture = 0; gesture < 1200; ++gesture) {
-        const int fingers = next(6) == 0 ? 2 : 1;
-        Vec2 at[2] = {somewhere(), somewhere()};
-        for (int f = 0; f < fingers; ++f) h().touchDown(f, at[f]);
-        h().frame();
-        const int moves = static_cast<int>(next(40));
-        for (int m = 0; m < moves; ++m) {
-            for (int f = 0; f < fingers; ++f) {
-                at[f] = at[f] + (somewhere() - at[f]) * 0.1f;
-                h().touchMove(f, at[f]);
-            }
-            h().frame();
-        }
-        for (int f = 0; f < fingers; ++f) h().touchUp(f, at[f]);
-        h().advance(0.05 * next(6));
-        if (next(60) == 0) {
-            Director::getInstance()->getTouchDispatcher()->cancelAllTouches();
-            app.applicationDidEnterBackground();
-            h().advance(1);
-            app.applicationWillEnterForeground();
-        }
-        ASSERT_EQ(runningSceneName(), "Level4") << gesture;
+    playGestures(h(), app, dice, 1200, somewhere, 1, [&](int gesture) {
+        EXPECT_EQ(runningSceneName(), "Level4") << gesture;
+        if (runningSceneName() != "Level4") return false;
         if (gesture % 25 == 24) checkSettled(gesture);
-    }
+        return true;
+    });
+    ASSERT_EQ(runningSceneName(), "Level4");
     EXPECT_GT(played("kw_tray_click.mp3"), 50u) << "the child took tools";
     // Whatever the child left, the level can still be finished by touches.
     h().advance(3);

@@ -38,7 +38,6 @@ namespace {
 
 class Level5Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
 
     void enterFromTheMap() { ASSERT_TRUE(testsupport::enterStopFromTheMap(h(), 5)); }
     void enterAndDismiss()
@@ -47,10 +46,6 @@ protected:
         ASSERT_TRUE(dismissDiagnosis(h()));
         h().advance(0.3);
         letItSettle(h());
-    }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
     }
     int levelSoundsSince(std::size_t from) const
     {
@@ -261,11 +256,6 @@ TEST_F(Level5Test, ThePerfumeNeedsExactlyThreeSqueezesOfTheBulbAndWaitsParkedInB
 
 // Home from the settings menu ----------------------------------------------------------------------
 
-struct HomeCase {
-    const char* name;
-    void (*enter)(EngineHarness&);
-};
-void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
 class Level5HomeTest : public Level5Test, public ::testing::WithParamInterface<HomeCase> {};
 
 void lollipopHeld(EngineHarness& h) { pullTheLollipop(h); }
@@ -326,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, Level5HomeTest,
                                            HomeCase{"Rubbing", rubbing}, HomeCase{"Scrubbing", scrubbing},
                                            HomeCase{"Squeezing", squeezing}, HomeCase{"LastSqueeze", lastSqueeze},
                                            HomeCase{"EndSequence", endSequence}),
-                         [](const ::testing::TestParamInfo<HomeCase>& info) { return std::string(info.param.name); });
+                         homeCaseName);
 
 // Placements ---------------------------------------------------------------------------------------
 
@@ -358,10 +348,7 @@ TEST_F(Level5Test, AfterMinutesOfRandomTouchesTheLevelCanStillBeFinished)
         SCOPED_TRACE(seed);
         engine::seedRandom(seed);
         enterFromTheMap();
-        Rect cog = worldBox(allByTag(2187466).front());
-        cog.origin = cog.origin - Vec2(20, 20);
-        cog.size = Size(cog.size.width + 40, cog.size.height + 40);
-        playAtRandom(h(), 240, seed, cog);
+        playAtRandom(h(), 240, seed, aroundTheCog());
         h().advance(3);
         dismissDiagnosis(h(), 0.5);
         h().advance(2);

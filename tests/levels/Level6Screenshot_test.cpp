@@ -7,9 +7,7 @@
 
 #include "engine/nodes/Node.h"
 #include "tests/support/FireEnginePlayer.h"
-#include "tests/support/LevelTest.h"
-#include "tests/support/MomentShots.h"
-#include "tests/support/ScreenCases.h"
+#include "tests/support/LevelScreenshots.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
 
@@ -28,11 +26,11 @@ namespace {
 // 320x480 pixels at one pixel per point, 568 points on the long side.
 constexpr ScreenCase kSmallPhoneScreen{"320x480", {320, 480}, {378, 568}};
 
-class Level6ScreenshotTest : public LevelTest, public ::testing::WithParamInterface<ScreenCase> {
+class Level6ScreenshotTest : public LevelScreenshotTest {
 protected:
     HarnessOptions options() const override
     {
-        HarnessOptions o = optionsFor(GetParam());
+        HarnessOptions o = LevelScreenshotTest::options();
         if (GetParam().frame.width < 400) {
             o.contentScale = GetParam().frame.height / GetParam().design.height;
             o.resolutionFolder = "iphone";
@@ -41,7 +39,7 @@ protected:
     }
     void shoot(const std::string& moment, const Pieces& pieces, double atLeast = 0.2)
     {
-        shootMoment("level6_" + moment + "_" + GetParam().name, pieces, atLeast);
+        LevelScreenshotTest::shoot("level6", moment, pieces, atLeast);
     }
 };
 
@@ -93,8 +91,6 @@ TEST_P(Level6ScreenshotTest, TheFireEnginesOwnMomentsShowTheirPiecesOnTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Level6ScreenshotTest, ::testing::Values(kPhoneScreen, kTabletScreen, kSmallPhoneScreen),
-                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
-                             return std::string("s") + info.param.name;
-                         });
+                         screenCaseName);
 
 } // namespace

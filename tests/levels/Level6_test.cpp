@@ -21,6 +21,8 @@
 #include "tests/support/FireEnginePlayer.h"
 #include "tests/support/GameTestHelpers.h"
 #include "tests/support/LevelTest.h"
+#include "tests/support/LevelVisits.h"
+#include "tests/support/RandomChild.h"
 #include "tests/support/RobotPlayer.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
@@ -43,7 +45,6 @@ constexpr const char* kSprayAmbience = "audio/fire_engine/kw_fire_spray_bg.wav";
 
 class Level6Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
 
     // Stop 6 stands at point 16 of the road.
     void enterFromTheMap() { ASSERT_TRUE(enterStopFromTheMap(6, 16)); }
@@ -52,10 +53,6 @@ protected:
         enterFromTheMap();
         ASSERT_TRUE(dismissDiagnosis(h()));
         h().advance(0.5);
-    }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
     }
     // The water's sound plays now.
     bool sprayHeard() const
@@ -67,19 +64,7 @@ protected:
     }
     int levelSoundsSince(std::size_t from) const
     {
-        static const char* const kOfTheLevel[] = {"fire_engine/", "kw_sponge", "kw_twinkle", "kw_checklist",
-                                                  "kw_tray_click", "kw_patch"};
-        const auto& calls = harness->audio().calls();
-        int n = 0;
-        for (std::size_t i = from; i < calls.size(); ++i)
-            for (const char* name : kOfTheLevel)
-                if (calls[i].path.find(name) != std::string::npos) ++n;
-        return n;
-    }
-    static bool onTheMap()
-    {
-        Scene* s = Director::getInstance()->getRunningScene();
-        return s && !s->isTransition() && dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag));
+        return soundsSince(*harness, from, {"fire_engine/", "kw_sponge", "kw_twinkle", "kw_checklist", "kw_tray_click", "kw_patch"});
     }
     static Level6* level()
     {
@@ -384,27 +369,18 @@ TEST_F(Level6Test, TheEyesFollowTheFingerFromJustBelowTheMiddleOfTheScreen)
 
 // Home from the settings menu ----------------------------------------------------------------------------
 
-struct HomeCase {
-    const char* name;
-    void (*enter)(EngineHarness&);   // may leave finger 0 down
-};
-void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
-
 class Level6HomeTest : public Level6Test, public ::testing::WithParamInterface<HomeCase> {};
 
 TEST_P(Level6HomeTest, HomeLeavesCleanlyAndNothingOfTheLevelFiresAfterwards)
 {
     enterAndDismiss();
     GetParam().enter(h());
-    tapWith(h(), 1, allByTag(2187466).front());   // the cog
-    h().advance(0.7);
-    const std::size_t mark = h().audio().calls().size();
-    tapWith(h(), 1, allByTag(784154).front());    // home
-    EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << "no loop follows the child to the map";
-    EXPECT_FALSE(sprayHeard()) << "nor the water";
-    h().touchMove(0, Vec2(150, 150));
-    h().touchUp(0, Vec2(150, 150));
-    ASSERT_TRUE(waitUntil(h(), [&] { return onTheMap(); }, 2)) << runningSceneName();
+    std::size_t mark = 0;
+    ASSERT_TRUE(homeWithASecondFinger(h(), "Level6", mark, [&] {
+        EXPECT_EQ(PLAudio::sharedInstance()->getLoopId(), -1) << "no loop follows the child to the map";
+        EXPECT_FALSE(sprayHeard()) << "nor the water";
+    })) << runningSceneName();
+    ASSERT_TRUE(onTheMap()) << runningSceneName();
     h().advance(8);
     EXPECT_EQ(levelSoundsSince(mark), 0);
     EXPECT_FALSE(sprayHeard());
@@ -464,18 +440,14 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, Level6HomeTest,
                                            HomeCase{"PumpRising", pumpRising}, HomeCase{"PumpingHalfway", pumpingHalfway},
                                            HomeCase{"TubeInHandAfterATyre", tubeInHandAfterATyre},
                                            HomeCase{"EndSequence", endSequence}),
-                         [](const ::testing::TestParamInfo<HomeCase>& info) { return std::string(info.param.name); });
+                         homeCaseName);
 
 // Leaks and a child's play --------------------------------------------------------------------------------
 
 TEST_F(Level6Test, TwentyPlaysOfStopSixLeaveTheLiveCountWhereItWas)
 {
-    h().runScene(Scene::create());
-    h().advance(0.1);
-    std::int64_t before = 0;
-    for (int play = 0; play <= 20; ++play) {
-        // The first play fills the caches; the twenty after it are counted.
-        if (play == 1) before = Ref::liveCount();
+    // The first play fills the caches; the twenty after it are counted.
+    const std::int64_t before = visitAndLeave(h(), 20, [&](int play) {
         enterAndDismiss();
         switch (play % 5) {
         case 0: colourTrayOpen(h()); break;
@@ -484,12 +456,7 @@ TEST_F(Level6Test, TwentyPlaysOfStopSixLeaveTheLiveCountWhereItWas)
         case 3: pumpRising(h()); break;
         default: spongeInHand(h()); break;
         }
-        goHome(h(), 1);
-        h().touchUp(0, Vec2(100, 100));
-        h().advance(1.0);
-        Director::getInstance()->replaceScene(Scene::create());
-        h().advance(0.2);
-    }
+    });
     EXPECT_EQ(h().countLog("level 6 deconstructor!!"), 21);
     EXPECT_EQ(Ref::liveCount(), before);
 }
@@ -519,11 +486,8 @@ TEST_F(Level6Test, AChildsRandomPlayNeverLocksTheLevel)
     // Six simulated minutes of taps, drags and several fingers, aimed at the
     // tray, the engine, the pump, the colour tray and anywhere; now and then
     // the app goes away.
-    std::uint32_t state = 6543;
-    auto next = [&](std::uint32_t n) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % n;
-    };
+    GestureDice dice(6543);
+    auto next = [&](std::uint32_t n) { return dice.next(n); };
     auto somewhere = [&]() -> Vec2 {
         switch (next(5)) {
         case 0: return worldCentre(trayButton(1 + static_cast<int>(next(5))));
@@ -538,30 +502,10 @@ TEST_F(Level6Test, AChildsRandomPlayNeverLocksTheLevel)
         default: return Vec2(static_cast<float>(next(static_cast<std::uint32_t>(W()))), static_cast<float>(next(static_cast<std::uint32_t>(H()))));
         }
     };
-    for (int gesture = 0; gesture < 1200; ++gesture) {
-        const int fingers = next(6) == 0 ? 2 : 1;
-        Vec2 at[2] = {somewhere(), somewhere()};
-        for (int f = 0; f < fingers; ++f) h().touchDown(f, at[f]);
-        h().frame();
-        const int moves = static_cast<int>(next(40));
-        for (int m = 0; m < moves; ++m) {
-            for (int f = 0; f < fingers; ++f) {
-                at[f] = at[f] + (somewhere() - at[f]) * 0.1f;
-                h().touchMove(f, at[f]);
-            }
-            h().frame();
-        }
-        for (int f = 0; f < fingers; ++f) h().touchUp(f, at[f]);
-        h().advance(0.05 * next(6));
-        if (next(60) == 0) {
-            Director::getInstance()->getTouchDispatcher()->cancelAllTouches();
-            app.applicationDidEnterBackground();
-            h().advance(0.5);
-            app.applicationWillEnterForeground();
-        }
+    playGestures(h(), app, dice, 1200, somewhere, 0.5, [&](int gesture) {
         if (gesture % 100 == 99) checkSettled(gesture);
-        if (!level()) break;   // the next button was found
-    }
+        return level() != nullptr;   // null: the next button was found
+    });
     // Whatever the child did, the engine can still be mended by touches.
     if (level() && !level()->isLevelEnded()) {
         h().advance(2);

@@ -25,6 +25,7 @@
 #include "scenes/MenuClass.h"
 #include "tests/support/FinalePlayer.h"
 #include "tests/support/LevelTest.h"
+#include "tests/support/LevelVisits.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
 
@@ -79,7 +80,6 @@ const ToyCase kToys[] = {
 
 class Level8Test : public LevelTest {
 protected:
-    static UserDefault* store() { return UserDefault::getInstance(); }
 
     void enter(int progression = 8) { ASSERT_TRUE(enterFromTheMap(h(), progression)); }
     void enterAndDismiss()
@@ -92,10 +92,6 @@ protected:
         enterAndDismiss();
         h().advance(4.5);   // the celebration's last bursts are gone
         ASSERT_TRUE(waitForToysToStandStill(h()));
-    }
-    std::size_t played(const std::string& sound) const
-    {
-        return harness->audio().countOf(Op::PlayEffect, "audio/" + sound);
     }
     // The finale without the map's fade before it (for what happens in its first second).
     void openDirectly()
@@ -507,14 +503,10 @@ TEST_F(Level8Test, EndMusicReplacesOnlyMusicThatPlays)
 
 TEST_F(Level8Test, TwentyVisitsLeaveTheLiveCountWhereItBegan)
 {
-    h().runScene(Scene::create());
-    h().advance(0.1);
-    std::int64_t before = 0;
     // The first round of the three kinds of visit fills the caches (the
     // bursts' picture first comes with the second); twenty more are counted.
     constexpr int kKinds = 3, kCounted = 20;
-    for (int visit = 0; visit < kKinds + kCounted; ++visit) {
-        if (visit == kKinds) before = Ref::liveCount();
+    const std::int64_t before = liveCountAfterWarmUp(h(), kKinds, kCounted, [&](int visit) {
         enter();
         switch (visit % kKinds) {
         case 0: break;   // the cog with the pop-up up
@@ -533,9 +525,7 @@ TEST_F(Level8Test, TwentyVisitsLeaveTheLiveCountWhereItBegan)
         }
         tapCog(h());
         ASSERT_TRUE(waitUntil(h(), [] { return onTitle(); }, 1.5)) << visit;
-        Director::getInstance()->replaceScene(Scene::create());
-        h().advance(0.2);
-    }
+    });
     EXPECT_EQ(h().countLog("level 8 deconstructor!!"), kKinds + kCounted);
     EXPECT_EQ(Ref::liveCount(), before);
 }

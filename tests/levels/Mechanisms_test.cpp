@@ -44,7 +44,6 @@ protected:
         Scene* s = harness->runningScene();
         return dynamic_cast<TestPatient*>(s->getChildByTag(TreatmentScene::kLayerTag));
     }
-    std::size_t played(const std::string& sound) const { return harness->audio().countOf(Op::PlayEffect, "audio/" + sound); }
 };
 
 // Random placement ---------------------------------------------------------------------------

@@ -53,8 +53,6 @@ protected:
         h().advance(0.3);   // the tray slides in
         return l;
     }
-    static UserDefault* store() { return UserDefault::getInstance(); }
-    std::size_t played(const std::string& sound) const { return harness->audio().countOf(Op::PlayEffect, "audio/" + sound); }
 };
 
 TEST_F(TreatmentSceneTest, SetUpRecordsTheVisitAndWaitsInModeZero)

@@ -20,7 +20,7 @@
 #include "promotion/PLAppItem.h"
 #include "scenes/ChooseScene.h"
 #include "scenes/IntroScene.h"
-#include "tests/promotion/promotion_fixture.h"
+#include "tests/promotion/game_launch.h"
 #include "tests/support/GameTestHelpers.h"
 
 #include <memory>
@@ -32,40 +32,13 @@ namespace {
 
 enum class From { Title, Map };
 
-class MoreGamesTest : public PromotionTest {
+class MoreGamesTest : public GameLaunchTest {
 protected:
-    void TearDown() override
-    {
-        app.reset();
-        PromotionTest::TearDown();
-    }
-
     void launch(From from = From::Title)
     {
-        UserDefault* store = UserDefault::getInstance();
-        store->setBoolForKey(PLKeys::kIntroSequenceDone, true);
-        store->setIntegerForKey(PLKeys::kProgression, 2);
-        DesktopJava::instance().setStringAnswer("EngineActivity.getAppPackageName", "com.example.toytownclinic");
-        app = testsupport::launchGame(h());
-        ASSERT_NE(app, nullptr);
-        ASSERT_TRUE(waitForLayer("IntroScene", 5));
-        h().advance(0.5);
-        if (from == From::Map) {
-            testsupport::tapOn(h(), h().findByTag(IntroScene::kPlayTag));
-            ASSERT_TRUE(waitForLayer("ChooseScene", 2));
-            h().advance(0.5);
-        }
-    }
-    bool waitForLayer(const std::string& name, double seconds)
-    {
-        for (double t = 0; t < seconds; t += testsupport::EngineHarness::kFrame) {
-            Scene* s = h().runningScene();
-            if (s && !s->isTransition() && !s->getChildren().empty() &&
-                std::string(s->getChildren()[0]->getDescription()) == name)
-                return true;
-            h().frame();
-        }
-        return false;
+        GameLaunchTest::launch();
+        if (HasFatalFailure() || from == From::Title) return;
+        toTheMap();
     }
 
     static Size visible() { return Director::getInstance()->getVisibleSize(); }
@@ -146,8 +119,6 @@ protected:
         doc.replace(doc.find("<mode>normal"), 12, "<mode>" + mode);
         writeFile(writable(PLCollect::kRemoteConfig), doc);
     }
-
-    std::unique_ptr<GameApplication> app;
 };
 
 class FromBothScenes : public MoreGamesTest, public ::testing::WithParamInterface<From> {};

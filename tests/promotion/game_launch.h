@@ -1,7 +1,8 @@
 #pragma once
 // The real game launched on the promotion test harness (its server on
 // 127.0.0.1), played by touches found in the node tree: the title, the
-// map, and home again through the settings menu.
+// map, and home again through the settings menu. The launch, the wait for
+// a scene's layer and the tap are GameTestHelpers'.
 
 #include "app/GameApplication.h"
 #include "app/PLKeys.h"
@@ -10,7 +11,7 @@
 #include "scenes/IntroScene.h"
 #include "scenes/MenuClass.h"
 #include "tests/promotion/promotion_fixture.h"
-#include "tests/support/NodeSearch.h"
+#include "tests/support/GameTestHelpers.h"
 
 #include <memory>
 #include <string>
@@ -33,27 +34,13 @@ protected:
         store->setIntegerForKey(PLKeys::kProgression, 2);
         engine::DesktopJava::instance().setStringAnswer("EngineActivity.getAppPackageName",
                                                         "com.example.toytownclinic");
-        app = std::make_unique<GameApplication>();
-        ASSERT_TRUE(app->applicationDidFinishLaunching());
+        app = testsupport::launchGame(h());
+        ASSERT_NE(app, nullptr);
         ASSERT_TRUE(waitFor("IntroScene", 5));
         h().advance(0.5);
     }
-    bool waitFor(const std::string& layer, double seconds)
-    {
-        for (double t = 0; t < seconds; t += testsupport::EngineHarness::kFrame) {
-            engine::Scene* s = h().runningScene();
-            if (s && !s->isTransition() && !s->getChildren().empty() &&
-                std::string(s->getChildren()[0]->getDescription()) == layer)
-                return true;
-            h().frame();
-        }
-        return false;
-    }
-    void tapOn(const engine::Node* node)
-    {
-        ASSERT_NE(node, nullptr);
-        h().tap(testsupport::worldCentre(node));
-    }
+    bool waitFor(const std::string& layer, double seconds) { return testsupport::waitForLayer(h(), layer, seconds); }
+    void tapOn(const engine::Node* node) { testsupport::tapOn(h(), node); }
     void toTheMap()
     {
         tapOn(h().findByTag(IntroScene::kPlayTag));
@@ -67,7 +54,7 @@ protected:
         tapOn(h().findByTag(MenuClass::kHomeTag));
         ASSERT_TRUE(waitFor("IntroScene", 2));
     }
-    engine::Node* named(const std::string& name) { return testsupport::nodeNamed(h().runningScene(), name); }
+    engine::Node* named(const std::string& name) { return h().nodeNamed(name); }
     // A node's box on screen.
     static engine::Rect box(const engine::Node* node)
     {

@@ -7,6 +7,7 @@
 #include "engine/storage/UserDefault.h"
 #include "scenes/ChooseScene.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/GameTestHelpers.h"
 #include "tests/support/TreatmentPlayer.h"
 #include "tests/support/TreeQuery.h"
 
@@ -21,12 +22,6 @@ namespace {
 
 Scene* running() { return Director::getInstance()->getRunningScene(); }
 
-bool firstLayerIs(const char* description)
-{
-    Scene* s = running();
-    return s && !s->isTransition() && !s->getChildren().empty() &&
-           std::string(s->getChildren().front()->getDescription()) == description;
-}
 
 } // namespace
 
@@ -63,7 +58,7 @@ bool inFinale()
     return s && !s->isTransition() && s->getName() == "Level8";
 }
 
-bool onTitle() { return firstLayerIs("IntroScene"); }
+bool onTitle() { return runningLayerIs("IntroScene"); }
 
 bool enterFromTheMap(EngineHarness& h, int progression)
 {
@@ -76,7 +71,7 @@ bool enterFromTheMap(EngineHarness& h, int progression)
     store->setBoolForKey("neverShowRateAppDialogAgain", true);
     if (!running()) h.runScene(ChooseScene::scene());
     else Director::getInstance()->replaceScene(ChooseScene::scene());
-    if (!treatment::waitUntil(h, [] { return firstLayerIs("ChooseScene"); }, 2)) return false;
+    if (!treatment::waitUntil(h, [] { return runningLayerIs("ChooseScene"); }, 2)) return false;
     h.advance(0.3);
     tapNode(h, byPicture("kw_map_btn_8.png"));
     return treatment::waitUntil(h, inFinale, 3);

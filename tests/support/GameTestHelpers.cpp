@@ -1,8 +1,10 @@
 #include "tests/support/GameTestHelpers.h"
 
 #include "app/GameApplication.h"
+#include "engine/director/Director.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/Node.h"
+#include "engine/nodes/Scene.h"
 #include "engine/nodes/Sprite.h"
 #include "tests/support/EngineHarness.h"
 
@@ -23,6 +25,21 @@ std::unique_ptr<GameApplication> launchGame(EngineHarness& h)
     }
     h.frame();
     return app;
+}
+
+bool runningLayerIs(const std::string& layer)
+{
+    Scene* s = Director::getInstance()->getRunningScene();
+    return s && !s->isTransition() && !s->getChildren().empty() && s->getChildren()[0]->getDescription() == layer;
+}
+
+bool waitForLayer(EngineHarness& h, const std::string& layer, double seconds)
+{
+    for (double t = 0; t < seconds; t += EngineHarness::kFrame) {
+        if (runningLayerIs(layer)) return true;
+        h.frame();
+    }
+    return false;
 }
 
 void tapOn(EngineHarness& h, const Node* node)

@@ -1,7 +1,7 @@
 #pragma once
-// What the game's tests do the same way everywhere: launch the game, tap a
-// node where it stands on screen, and find the map's nodes by the names a
-// player would point at. Gestures of several fingers are in Gestures.h,
+// What the game's tests do the same way everywhere: launch the game, wait
+// for a scene's layer, tap a node where it stands on screen, and find the
+// map's nodes by the names a player would point at. Gestures of several fingers are in Gestures.h,
 // the search by name in NodeSearch.h; both come with this header.
 //
 // The harness already drops the game's process-wide objects before and
@@ -13,6 +13,7 @@
 #include "tests/support/NodeSearch.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,13 @@ namespace testsupport {
 // A launched game (its loading scene running, one frame stepped); null,
 // with a test failure, when the launch refused.
 std::unique_ptr<GameApplication> launchGame(EngineHarness& h);
+
+// The running scene, no transition, holds a first child whose description
+// is `layer` ("IntroScene", "ChooseScene").
+bool runningLayerIs(const std::string& layer);
+// Frames of 1/60 s until runningLayerIs(layer): true at once if it is,
+// false after `seconds`.
+bool waitForLayer(EngineHarness& h, const std::string& layer, double seconds);
 
 // A tap at the middle of the node's content (worldCentre); a test failure
 // for a missing node.

@@ -1,6 +1,7 @@
 #include "tests/support/LevelTest.h"
 
 #include "app/Util.h"
+#include "engine/audio/RecordingAudioEngine.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Scene.h"
@@ -9,6 +10,7 @@
 #include "scenes/ChooseScene.h"
 #include "tests/support/TreeQuery.h"
 #include "tests/support/GameServices.h"
+#include "tests/support/LevelVisits.h"
 
 using namespace engine;
 
@@ -60,17 +62,21 @@ bool LevelTest::waitForScene(const std::string& name, double limit)
 
 bool LevelTest::enterStopFromTheMap(int stop, int ambulancePosition)
 {
-    UserDefault* store = UserDefault::getInstance();
-    store->setBoolForKey("introSequenceDone", true);
-    store->setIntegerForKey("Progression", stop);
-    store->setIntegerForKey("AmbulancePosition", ambulancePosition);
-    if (!Director::getInstance()->getRunningScene()) h().runScene(ChooseScene::scene());
-    else Director::getInstance()->replaceScene(ChooseScene::scene());
-    h().advance(0.6);
-    tapNode(h(), byPicture("kw_map_btn_" + std::to_string(stop) + ".png"));
-    const bool entered = waitForScene("Level" + std::to_string(stop), 4);
-    h().advance(0.1);
-    return entered;
+    UserDefault::getInstance()->setIntegerForKey("AmbulancePosition", ambulancePosition);
+    return testsupport::enterStopFromTheMap(h(), stop, 4);
+}
+
+bool LevelTest::onTheMap()
+{
+    Scene* s = Director::getInstance()->getRunningScene();
+    return s && !s->isTransition() && dynamic_cast<ChooseScene*>(s->getChildByTag(ChooseScene::kLayerTag));
+}
+
+UserDefault* LevelTest::store() { return UserDefault::getInstance(); }
+
+std::size_t LevelTest::played(const std::string& sound) const
+{
+    return harness->audio().countOf(RecordingAudioEngine::Op::PlayEffect, "audio/" + sound);
 }
 
 } // namespace testsupport

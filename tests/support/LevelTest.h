@@ -6,9 +6,13 @@
 
 #include "tests/support/EngineHarness.h"
 
+#include <cstddef>
+#include <string>
+
 namespace engine {
 class Layer;
 class Scene;
+class UserDefault;
 }
 
 namespace testsupport {
@@ -28,8 +32,14 @@ protected:
     std::string runningSceneName() const;
     // The map on a visit after its introduction, with "Progression" at the
     // stop and the ambulance standing there, then the stop's button: true
-    // once its level runs.
+    // once its level runs (LevelVisits' enterStopFromTheMap, 4 s at most).
     bool enterStopFromTheMap(int stop, int ambulancePosition);
+    // The map runs (no transition).
+    static bool onTheMap();
+
+    static engine::UserDefault* store();
+    // Effects played so far whose path is "audio/" + `sound`.
+    std::size_t played(const std::string& sound) const;
 };
 
 } // namespace testsupport

@@ -42,7 +42,8 @@ bool enterStopFromTheMap(EngineHarness& h, int stop, double limit)
     return entered;
 }
 
-bool homeWithASecondFinger(EngineHarness& h, const std::string& levelScene, std::size_t& mark)
+bool homeWithASecondFinger(EngineHarness& h, const std::string& levelScene, std::size_t& mark,
+                           const std::function<void()>& rightAfterHome)
 {
     const auto cogs = allByTag(kCogTag);
     if (cogs.empty()) return false;
@@ -52,10 +53,21 @@ bool homeWithASecondFinger(EngineHarness& h, const std::string& levelScene, std:
     const auto homes = allByTag(kHomeTag);
     if (homes.empty()) return false;
     treatment::tapWith(h, 1, homes.front());
+    if (rightAfterHome) rightAfterHome();
     h.touchMove(0, Vec2(150, 150));   // a finger still down on the old level
     h.touchUp(0, Vec2(150, 150));
     return treatment::waitUntil(
         h, [&] { return sceneName(h) != levelScene && sceneName(h) != "TransitionFade"; }, 2);
+}
+
+Rect aroundTheCog(float margin)
+{
+    const auto cogs = allByTag(kCogTag);
+    if (cogs.empty()) return Rect();
+    Rect box = worldBox(cogs.front());
+    box.origin = box.origin - Vec2(margin, margin);
+    box.size = Size(box.size.width + 2 * margin, box.size.height + 2 * margin);
+    return box;
 }
 
 int soundsSince(const EngineHarness& h, std::size_t from, const std::vector<std::string>& parts)
@@ -68,21 +80,28 @@ int soundsSince(const EngineHarness& h, std::size_t from, const std::vector<std:
     return n;
 }
 
-std::int64_t visitAndLeave(EngineHarness& h, int plays, const std::function<void(int)>& visit)
+std::int64_t liveCountAfterWarmUp(EngineHarness& h, int warmUps, int counted, const std::function<void(int)>& visit)
 {
     if (!Director::getInstance()->getRunningScene()) h.runScene(Scene::create());
     h.advance(0.1);
     std::int64_t before = 0;
-    for (int play = 0; play <= plays; ++play) {
-        if (play == 1) before = Ref::liveCount();
-        visit(play);
-        treatment::goHome(h, 1);
-        h.touchUp(0, Vec2(100, 100));
-        h.advance(1.0);
+    for (int i = 0; i < warmUps + counted; ++i) {
+        if (i == warmUps) before = Ref::liveCount();
+        visit(i);
         Director::getInstance()->replaceScene(Scene::create());
         h.advance(0.2);
     }
     return before;
+}
+
+std::int64_t visitAndLeave(EngineHarness& h, int plays, const std::function<void(int)>& visit)
+{
+    return liveCountAfterWarmUp(h, 1, plays, [&](int play) {
+        visit(play);
+        treatment::goHome(h, 1);
+        h.touchUp(0, Vec2(100, 100));
+        h.advance(1.0);
+    });
 }
 
 } // namespace testsupport

@@ -17,17 +17,15 @@ using namespace engine;
 
 namespace testsupport {
 
-double drawnShare(Node* node)
+double drawnShare(host::FrameRenderer& frame, Scene* scene, Node* node)
 {
-    host::FrameRenderer frame;
-    Scene* scene = Director::getInstance()->getRunningScene();
     const SoftwareRenderer* canvas = frame.draw(scene);
     const std::size_t bytes = static_cast<std::size_t>(canvas->getWidth()) * canvas->getHeight() * 4;
     const std::vector<std::uint8_t> with(canvas->getPixels(), canvas->getPixels() + bytes);
-    const bool visible = node->isVisible();
+    const bool wasVisible = node->isVisible();
     node->setVisible(false);
     canvas = frame.draw(scene);
-    node->setVisible(visible);
+    node->setVisible(wasVisible);
     const Rect box = worldBox(node);
     const Vec2 a = canvas->pointToPixel(Vec2(box.origin.x, box.origin.y + box.size.height));
     const Vec2 b = canvas->pointToPixel(Vec2(box.origin.x + box.size.width, box.origin.y));
@@ -44,28 +42,36 @@ double drawnShare(Node* node)
 std::string shootMoment(const std::string& name, const Pieces& pieces, double atLeast)
 {
     SCOPED_TRACE(name);
+    Director* director = Director::getInstance();
     const std::string path = std::string(TOYTOWN_BINARY_ROOT) + "/screenshots/" + name + ".png";
     EXPECT_TRUE(host::writeScreenshot(path));
     Image image;
-    EXPECT_TRUE(image.initWithFile(path));
-    EXPECT_EQ(image.getWidth(), static_cast<int>(Director::getInstance()->getFrameSize().width));
+    if (image.initWithFile(path)) {
+        EXPECT_EQ(image.getWidth(), static_cast<int>(director->getFrameSize().width));
+        EXPECT_EQ(image.getHeight(), static_cast<int>(director->getFrameSize().height));
+    } else {
+        ADD_FAILURE() << "no picture at " << path;
+    }
 
-    const Size visible = Director::getInstance()->getVisibleSize();
-    const Vec2 origin = Director::getInstance()->getVisibleOrigin();
-    for (const auto& [piece, node] : pieces) {
-        if (!node) {
-            ADD_FAILURE() << piece << " is missing";
+    const Size visible = director->getVisibleSize();
+    const Vec2 origin = director->getVisibleOrigin();
+    host::FrameRenderer frame;
+    for (const Piece& piece : pieces) {
+        if (!piece.node) {
+            ADD_FAILURE() << piece.name << " is missing";
             continue;
         }
-        EXPECT_TRUE(isShown(node)) << piece;
-        const Rect box = worldBox(node);
-        if (piece.find("reaches in from the edge") == std::string::npos) {
-            EXPECT_GE(box.origin.x, origin.x - 0.5f) << piece << " off the left edge";
-            EXPECT_GE(box.origin.y, origin.y - 0.5f) << piece << " off the bottom";
-            EXPECT_LE(box.origin.x + box.size.width, origin.x + visible.width + 0.5f) << piece << " off the right edge";
-            EXPECT_LE(box.origin.y + box.size.height, origin.y + visible.height + 0.5f) << piece << " off the top";
+        EXPECT_TRUE(isShown(piece.node)) << piece.name;
+        const Rect box = worldBox(piece.node);
+        if (piece.name.find("reaches in from the edge") == std::string::npos) {
+            const float slack = piece.mayReachOff ? 0.25f * std::max(box.size.width, box.size.height) : 0.5f;
+            EXPECT_GE(box.origin.x, origin.x - slack) << piece.name << " off the left edge";
+            EXPECT_GE(box.origin.y, origin.y - slack) << piece.name << " off the bottom";
+            EXPECT_LE(box.getMaxX(), origin.x + visible.width + slack) << piece.name << " off the right edge";
+            EXPECT_LE(box.getMaxY(), origin.y + visible.height + slack) << piece.name << " off the top";
         }
-        EXPECT_GE(drawnShare(node), atLeast) << piece;
+        EXPECT_GE(drawnShare(frame, director->getRunningScene(), piece.node), piece.atLeast < 0 ? atLeast : piece.atLeast)
+            << piece.name;
     }
     return path;
 }

@@ -57,4 +57,32 @@ void playAtRandom(EngineHarness& h, double seconds, std::uint32_t seed, const Re
     h.frame();
 }
 
+void playGestures(EngineHarness& h, GameApplication& app, GestureDice& dice, int gestures,
+                  const std::function<Vec2()>& somewhere, double awaySeconds, const std::function<bool(int)>& afterGesture)
+{
+    for (int gesture = 0; gesture < gestures; ++gesture) {
+        const int fingers = dice.next(6) == 0 ? 2 : 1;
+        Vec2 at[2] = {somewhere(), somewhere()};
+        for (int f = 0; f < fingers; ++f) h.touchDown(f, at[f]);
+        h.frame();
+        const int moves = static_cast<int>(dice.next(40));
+        for (int m = 0; m < moves; ++m) {
+            for (int f = 0; f < fingers; ++f) {
+                at[f] = at[f] + (somewhere() - at[f]) * 0.1f;
+                h.touchMove(f, at[f]);
+            }
+            h.frame();
+        }
+        for (int f = 0; f < fingers; ++f) h.touchUp(f, at[f]);
+        h.advance(0.05 * dice.next(6));
+        if (dice.next(60) == 0) {
+            Director::getInstance()->getTouchDispatcher()->cancelAllTouches();
+            app.applicationDidEnterBackground();
+            h.advance(awaySeconds);
+            app.applicationWillEnterForeground();
+        }
+        if (!afterGesture(gesture)) return;
+    }
+}
+
 } // namespace testsupport
