@@ -81,6 +81,16 @@ class Session(Game):
         command = [binary, "--headless", "--driver", "0", "--data-dir", data_dir] + list(args)
         stderr_file = open(stderr_path, "a+b")
         env = dict(os.environ)
+        # Links the game opens (store pages, the privacy page) go to a stand-in
+        # for the desktop's opener that writes them down: a soak opens no browser.
+        opener = os.path.join(os.path.dirname(stderr_path), "bin")
+        os.makedirs(opener, exist_ok=True)
+        stub = os.path.join(opener, "xdg-open")
+        if not os.path.exists(stub):
+            with open(stub, "w") as f:
+                f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % os.path.join(os.path.dirname(stderr_path), "links.txt"))
+            os.chmod(stub, 0o755)
+        env["PATH"] = opener + os.pathsep + env.get("PATH", "")
         env.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0")
         env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1")
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=stderr_file,
