@@ -489,6 +489,8 @@ void PLCollect::handleDocumentResponse(HttpResponse* response, bool stealth)
         if (stealth) parseXmlConfig(true);
         else gotUpdatedConfig();
     } else {
+        log("PLCollect: the downloaded %s document (timestamp %ld) is not newer than the stored one; not kept",
+            stealth ? "stealth" : "regular", static_cast<long>(*PLConfigReader::timestampOf(doc)));
         files->removeFile(tmpPath);
     }
 }

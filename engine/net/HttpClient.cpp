@@ -221,6 +221,15 @@ HttpClient::~HttpClient()
     if (gSharedClient == this) gSharedClient = nullptr;
 }
 
+std::size_t HttpClient::getPendingCountYoungerThan(double seconds) const
+{
+    const auto since = std::chrono::steady_clock::now() - std::chrono::duration<double>(seconds);
+    std::size_t count = 0;
+    for (const auto& entry : _pending)
+        if (entry.second.sent > since) ++count;
+    return count;
+}
+
 void HttpClient::setConnectTimeout(double seconds) { _connectTimeout = seconds; }
 void HttpClient::setTotalTimeout(double seconds) { _totalTimeout = seconds; }
 
@@ -238,7 +247,7 @@ void HttpClient::send(HttpRequest* request)
     }
     Director::getInstance();   // deliveries need one; make sure it exists on this thread
     std::uint64_t id = _nextId++;
-    _pending.emplace(id, RefPtr<HttpRequest>(request));
+    _pending.emplace(id, Pending{RefPtr<HttpRequest>(request), std::chrono::steady_clock::now()});
 
     auto refuse = [&](HttpResponse::Failure failure, const std::string& why) {
         log("HttpClient: refusing \"%s\": %s", request->getUrl().c_str(), why.c_str());
@@ -289,7 +298,7 @@ void HttpClient::deliver(Result& result)
 {
     auto found = _pending.find(result.id);
     if (found == _pending.end()) return;
-    RefPtr<HttpRequest> request = std::move(found->second);
+    RefPtr<HttpRequest> request = std::move(found->second.request);
     _pending.erase(found);
 
     HttpResponse* response = HttpResponse::create(request.get());

@@ -27,6 +27,7 @@
 // before Director::resetInstance(), since the worker hands responses to the
 // director.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,8 @@ public:
 
     // Requests sent whose response has not been delivered yet.
     std::size_t getPendingCount() const { return _pending.size(); }
+    // Of those, the ones sent less than `seconds` ago (steady clock).
+    std::size_t getPendingCountYoungerThan(double seconds) const;
 
 private:
     struct Shared;
@@ -92,7 +95,11 @@ private:
     std::shared_ptr<Shared> _shared;
     std::thread _worker;
     std::uint64_t _nextId = 1;
-    std::unordered_map<std::uint64_t, RefPtr<HttpRequest>> _pending;   // main thread only
+    struct Pending {
+        RefPtr<HttpRequest> request;
+        std::chrono::steady_clock::time_point sent;
+    };
+    std::unordered_map<std::uint64_t, Pending> _pending;   // main thread only
 };
 
 } // namespace engine

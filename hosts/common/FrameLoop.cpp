@@ -31,21 +31,24 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr int kMaxAutoThreads = 4;
 
-// Simulated time runs far ahead of the network. While requests are in
-// flight and none of their answers is queued for the main thread, hold time
-// (up to the client's time-out), so a scripted run sees the answers at the
-// simulated time it asked. False when it gave up waiting.
+// Simulated time runs far ahead of the network. So that a scripted run
+// sees a healthy (even a slowish) server's answers at the simulated time it
+// asked, and replays alike, a frame holds time while a request sent less
+// than kNetworkPatience ago is unanswered. An older one is never waited for:
+// a server that stalls or trickles costs one such wait, then frames run on
+// while its answer is still coming, as on a phone. False when it stopped
+// waiting without an answer.
+constexpr double kNetworkPatience = 3.0;
+
 bool waitForNetwork()
 {
     HttpClient* http = HttpClient::getInstance();
     Scheduler* scheduler = Director::getInstance()->getScheduler();
-    const auto limit = std::chrono::steady_clock::now() +
-                       std::chrono::duration<double>(http->getTotalTimeout() + http->getConnectTimeout());
-    while (http->getPendingCount() > 0 && scheduler->pendingMainThreadFunctions() == 0) {
-        if (std::chrono::steady_clock::now() >= limit) return false;
+    while (http->getPendingCountYoungerThan(kNetworkPatience) > 0) {
+        if (scheduler->pendingMainThreadFunctions() > 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return true;
+    return scheduler->pendingMainThreadFunctions() > 0;
 }
 
 // Drawing times of each scene, in the order the scenes first drew.

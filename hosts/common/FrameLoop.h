@@ -4,8 +4,9 @@
 // it (the window) or was asked to (--render), screenshots drawn on demand.
 // What differs between hosts is only what a FramePlatform does: the
 // platform's events, showing a frame, and pacing. A simulated clock (the
-// headless host) adds lock-step with the driver and holds time while the
-// network answers.
+// headless host) adds lock-step with the driver and holds time while a
+// request is answered, but never for a request older than three seconds
+// (a stalled server does not stop the frames).
 //
 // With drawing on, the loop times each frame's drawing and, at the end,
 // prints one "render:" line per scene to stderr: frames, median and

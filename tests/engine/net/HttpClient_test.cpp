@@ -502,6 +502,21 @@ TEST_F(HttpClientTest, WritesNothingToDisk)
     EXPECT_EQ(filesIn(h().dataDir().path()), 0u);
 }
 
+// The headless host waits only for requests younger than its patience.
+TEST_F(HttpClientTest, PendingRequestsAreCountedByTheirAge)
+{
+    server.setRoute("/stuck", HttpTestServer::slowStart(600s));
+    client->setTotalTimeout(600);
+    auto outcome = std::make_shared<Outcome>();
+    client->send(makeRequest(server.url("/stuck"), outcome));
+    ASSERT_TRUE(server.waitForRequests(1, 30s));
+    EXPECT_EQ(client->getPendingCount(), 1u);
+    EXPECT_EQ(client->getPendingCountYoungerThan(3600), 1u);
+    EXPECT_EQ(client->getPendingCountYoungerThan(0), 0u);
+    EXPECT_EQ(client->getPendingCountYoungerThan(-1), 0u);
+    EXPECT_EQ(outcome->calls, 0);
+}
+
 // Shutdown --------------------------------------------------------------------
 
 TEST_F(HttpClientTest, ShutdownWithAStuckServerDropsTheResponse)
