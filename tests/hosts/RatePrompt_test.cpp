@@ -16,7 +16,7 @@ using testsupport::ToytownProcess;
 
 namespace {
 
-TEST(RatePromptTest, TheMapAsksAReturningPlayerForARating)
+TEST(HostRatePromptTest, TheMapAsksAReturningPlayerForARating)
 {
     TempDir data;
     data.write("UserDefault.plist",
