@@ -60,6 +60,9 @@ std::string& serverOverride()
 }
 
 constexpr const char* kCheckKey = "PLCollect.checkForUpdatedConfig";
+// After a close, taps on the buttons that open the screen wait this long.
+constexpr const char* kRecentlyClosedKey = "PLCollect.recentlyClosed";
+constexpr float kRecentlyClosedDelay = 0.5f;
 constexpr const char* kPicturePrefix = "plcollect/main/";
 constexpr const char* kButtonSound = "audio/UI_ButtonPush.mp3.wav";
 constexpr int kGotUpdatedRetryTag = 0x4C0FF;
@@ -169,7 +172,6 @@ PLCollect::~PLCollect()
         director->getScheduler()->unscheduleAllForTarget(this);
         director->getTouchDispatcher()->removeDelegate(this);
     }
-    if (_parentLayer) _parentLayer->stopActionByTag(kRecentlyClosedActionTag);
     if (_container) {
         _container->stopAllActions();
         _container->removeFromParentAndCleanup(true);
@@ -958,7 +960,8 @@ void PLCollect::setParentLayer(Node* layer)
 void PLCollect::removeFromParentLayer()
 {
     if (!_parentLayer) return;
-    _parentLayer->stopActionByTag(kRecentlyClosedActionTag);
+    if (Director* director = Director::getInstanceIfExists())
+        director->getScheduler()->unschedule(kRecentlyClosedKey, this);
     _recentlyClosed = false;
     if (_container) _container->removeFromParentAndCleanup(false);
     _parentLayer = nullptr;
@@ -1069,12 +1072,12 @@ void PLCollect::doInitialScroll()
 
 void PLCollect::closeNow()
 {
-    if (_parentLayer) {
-        _parentLayer->stopActionByTag(kRecentlyClosedActionTag);
-        Action* clear = Sequence::create({DelayTime::create(0.5f), CallFunc::create([this] { _recentlyClosed = false; })});
-        clear->setTag(kRecentlyClosedActionTag);
-        _parentLayer->runAction(clear);
-    }
+    // A timer of this object, not an action on the scene: a scene change
+    // within the half second drops the scene's actions, and the screen
+    // would never open again.
+    if (Director* director = Director::getInstanceIfExists())
+        director->getScheduler()->schedule([this](float) { _recentlyClosed = false; }, this, 0, 0,
+                                           kRecentlyClosedDelay, false, kRecentlyClosedKey);
     playButtonSound();
     show(nullptr, false, "");
     _recentlyClosed = true;

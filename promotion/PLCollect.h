@@ -83,7 +83,6 @@ public:
     static constexpr int kCloseButtonTag = 3876;
     static constexpr int kIconHolderTag = 8778;
     static constexpr int kScreenshotTag = 99219;
-    static constexpr int kRecentlyClosedActionTag = 5532;
     static constexpr int kScrollingActionTag = 999;
     static constexpr int kTouchPriority = -30000;
     // Travel from the touch start after which a pressed item lets go.

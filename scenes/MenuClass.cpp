@@ -112,6 +112,8 @@ void MenuClass::createMenu(Layer* layer, const Size& visibleSize)
         mute->setScale(0.45f);
         home->setScale(0.45f);
         cog->setPosition(0.925f * W, 0.95f * H);
+        cogMenu->setHandlerPriority(kMapMenuPriority);
+        side->setHandlerPriority(kMapMenuPriority);
     }
 
     mute->setTag(kMuteTag);

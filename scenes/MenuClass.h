@@ -42,6 +42,9 @@ public:
     static constexpr int kSideMenuTag = 928988;
     static constexpr int kCogMenuZ = 499;
     static constexpr int kMapLayerTag = 434;
+    // On the map the settings control is drawn over the previews and the
+    // level buttons (priority -129): its menus take touches ahead of them.
+    static constexpr int kMapMenuPriority = -130;
 
     static constexpr float kOpenDuration = 0.55f;
     static constexpr float kOpenElasticPeriod = 0.6f;

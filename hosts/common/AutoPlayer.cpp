@@ -35,6 +35,9 @@ constexpr const char* kTitleLayer = "IntroScene";
 constexpr const char* kMapLayer = "ChooseScene";
 constexpr const char* kPlayButton = "kw_intro_new_btn_play.png";
 constexpr const char* kIntroPanel = "Checklist/kw_diagnosis_opening.png";
+// The rate prompt's "later" button (its other two: rate, and never).
+constexpr const char* kRateOtherButton = "AlertView/popup_rate_btn_other.png";
+constexpr long long kRateLaterTag = 1;
 constexpr const char* kContinueButton = "Checklist/kw_btn_continue.png";
 constexpr const char* kCogButton = "kw_btn_cog.png";
 constexpr const char* kFinalePanel = "Checklist/kw_diagnosis_toystore.png";
@@ -1294,6 +1297,15 @@ AutoPlayStep openStop(int stop)
     const std::string scene = stopScene(stop);
     return {"open stop " + std::to_string(stop) + " from the map", kDriveOnWait + 15, [scene, stop](AutoPlay& play) {
                 if (play.sceneIs(scene)) return true;
+                // A returning player's map may ask for a rating first: "later".
+                NodeQuery later;
+                later.picture = kRateOtherButton;
+                later.tag = kRateLaterTag;
+                later.shown = true;
+                if (const std::vector<const json*> found = findNodes(play.tree(), later); !found.empty()) {
+                    play.tap(*found.back());
+                    return false;
+                }
                 if (play.stepSeconds() < kDriveOnWait || !play.sceneIs(kMapLayer)) return false;
                 AutoPlayMemory& memory = play.memory();
                 // Away from the stop its button shows the preview, and the preview drives there.

@@ -51,23 +51,23 @@ TEST(AutoplayTest, PlaysTheTitleTheMapAndEveryStopThenEndsWithStatusZero)
     testsupport::TempDir data;
     const std::string flags = "--headless --autoplay --seed 3 --data-dir " + data.path() + "save";
     std::string out;
-    // A first visit: the map's introduction is dismissed and the map drives on
-    // after each stop; then the finished game once more in the same process,
-    // which must end with as many live objects as the first round did (the
-    // leak checker at exit sees the rest: the status would not be 0).
-    ASSERT_EQ(runToytown(flags + " --trace --rounds 2", out), 0) << out;
+    // A first visit: the map's introduction is dismissed and the map drives on after each stop.
+    ASSERT_EQ(runToytown(flags + " --trace", out), 0) << out;
     expectEveryStop(out);
     EXPECT_NE(out.find("scene entered Level8"), std::string::npos) << out;
     EXPECT_EQ(out.find("autoplay: failed"), std::string::npos) << out;
+
+    // A later visit: no introduction, stop 1 opened by its button, the map's
+    // rate prompt answered; then the finished game once more in the same
+    // process, which must end with as many live objects as the first round did
+    // (the leak checker at exit sees the rest: the status would not be 0).
+    out.clear();
+    ASSERT_EQ(runToytown(flags + " --rounds 2", out), 0) << out;
+    expectEveryStop(out);
     EXPECT_NE(out.find(" (round 2); live objects "), std::string::npos) << out;
     const std::vector<long long> live = liveBackAtTheTitle(out);
     ASSERT_EQ(live.size(), 2u) << out;
     EXPECT_EQ(live[0], live[1]) << "a round left engine objects behind";
-
-    // A later visit: no introduction, and stop 1 is opened by its button.
-    out.clear();
-    ASSERT_EQ(runToytown(flags, out), 0) << out;
-    expectEveryStop(out);
 }
 
 TEST(AutoplayTest, AStepNotDoneInItsTimeNamesTheStopAndTheStep)
