@@ -26,7 +26,7 @@ LEVELS = ["Level%d" % n for n in range(1, 9)]
 # Every scene and overlay the player checks for, in report order.
 SURFACES = ["IntroScene", "ChooseScene"] + LEVELS + [
     "map introduction", "settings menu", "more-games screen", "parental gate", "privacy page",
-    "slide-up ad", "mailing-list sign-up", "push offer", "rate prompt", "level placeholder",
+    "slide-up ad", "mailing-list sign-up", "push offer", "rate prompt",
 ]
 
 SCENES = set(["IntroScene", "ChooseScene"] + LEVELS)
@@ -85,8 +85,6 @@ class View:
         found = set()
         if self.scene in ("IntroScene", "ChooseScene") or self.scene in LEVELS:
             found.add(self.scene)
-        if self.scene == "PlaceholderLevel" or self.has(cls="PlaceholderLevel"):
-            found.add("level placeholder")
         if self.has(name="introContinue"):
             found.add("map introduction")
         if self.has(name="mute"):
@@ -434,9 +432,8 @@ class Player:
             if target == "settings menu":
                 return self.tap_node(view.top(name="cog"), 0.8) if view.top(name="cog") else self.wait()
             return self.wait()
-        if target in LEVELS or target == "level placeholder":
-            level = 7 if target == "level placeholder" else int(target[5:])
-            return self.to_level(level, view)
+        if target in LEVELS:
+            return self.to_level(int(target[5:]), view)
         if target == "more-games screen":
             return self.open_more_games(view)
         if target == "mailing-list sign-up":
@@ -451,7 +448,7 @@ class Player:
         if scene == "Level8":
             cog = view.top(name="cog")
             return self.tap_node(cog, 1.0) if cog else self.wait()   # the finale's cog leads to the title
-        if scene in LEVELS or scene == "PlaceholderLevel":
+        if scene in LEVELS:
             return self.home(view)
         self.wait()
 

@@ -57,7 +57,7 @@ FIRST_TARGETS = ["map introduction", "IntroScene", "ChooseScene", "more-games sc
 RETURNING_TARGETS = ["push offer", "IntroScene", "slide-up ad", "ChooseScene", "rate prompt"] + LEVELS + [
     "more-games screen", "mailing-list sign-up", "rate prompt", "settings menu", "parental gate", "privacy page"]
 
-# Everything a run must reach (the placeholder of an unbuilt stop counts as its stop).
+# Everything a run must reach.
 REQUIRED = ["IntroScene", "ChooseScene"] + LEVELS + [
     "map introduction", "settings menu", "more-games screen", "parental gate", "privacy page",
     "slide-up ad", "mailing-list sign-up", "push offer", "rate prompt"]
