@@ -38,6 +38,9 @@ constexpr const char* kIntroPanel = "Checklist/kw_diagnosis_opening.png";
 // The rate prompt's "later" button (its other two: rate, and never).
 constexpr const char* kRateOtherButton = "AlertView/popup_rate_btn_other.png";
 constexpr long long kRateLaterTag = 1;
+// The more-games screen's layer and its close button.
+constexpr const char* kMoreGamesLayer = "PLCollectContainer";
+constexpr long long kMoreGamesCloseTag = 3876;
 constexpr const char* kContinueButton = "Checklist/kw_btn_continue.png";
 constexpr const char* kCogButton = "kw_btn_cog.png";
 constexpr const char* kFinalePanel = "Checklist/kw_diagnosis_toystore.png";
@@ -1498,6 +1501,31 @@ void AutoPlayer::stageDone()
     }
 }
 
+bool AutoPlayer::closeMoreGames(const json& tree)
+{
+    NodeQuery screen;
+    screen.className = kMoreGamesLayer;
+    screen.shown = true;
+    if (findNodes(tree, screen).empty()) {
+        _aside = AutoPlayMemory{};
+        return false;
+    }
+    AutoPlay play(_session, tree, 0, _aside, _finger);
+    if (play.fingerIsDown()) play.fingerUp();
+    NodeQuery close;
+    close.tag = kMoreGamesCloseTag;
+    close.shown = true;
+    const std::vector<const json*> found = findNodes(tree, close);
+    // Pressed once it has come to rest (the screen slides in).
+    if (!found.empty() && stillAndEnabled(play, *found.back()) && !_aside.tapped) {
+        std::printf("autoplay: closed the more-games screen at %.1f s\n", _session.time());
+        std::fflush(stdout);
+        play.tap(*found.back());
+        _aside.tapped = true;
+    }
+    return true;
+}
+
 void AutoPlayer::frameDone()
 {
     if (_done) return;
@@ -1510,6 +1538,15 @@ void AutoPlayer::frameDone()
     if (++_frames % kPollFrames != 0 || _session.inBackground() || _session.gesturesInPlay()) return;
     const json tree = engine::describeTree(engine::Director::getInstance()->getRunningScene());
     const AutoPlayStep& step = _stages[_stage].steps[_step];
+    // The more-games screen over the game (a push offer waiting from an
+    // earlier launch opens it on a scene change) is closed first, as a
+    // child would; the step's clock waits meanwhile.
+    const double sincePoll = _session.time() - _lastPoll;
+    _lastPoll = _session.time();
+    if (closeMoreGames(tree)) {
+        _stepStart += sincePoll;
+        return;
+    }
     const double elapsed = _session.time() - _stepStart;
     AutoPlay play(_session, tree, elapsed, _memory, _finger);
     // The tray's stars, counted while the scene shows them.

@@ -12,7 +12,9 @@
 // progress line a stop goes to stdout ("autoplay: stop 3 (Level3) done at
 // 191.6 s: dinosaur, 5 tasks done"); after the last the run ends with status 0. A step that is not
 // done in its time ends the run with status 1 and one line naming the stop
-// and the step. The line closing a round also gives the engine objects
+// and the step. The more-games screen, opened over the game by a push
+// offer waiting from an earlier launch, is closed before the step goes on.
+// The line closing a round also gives the engine objects
 // alive when the title first came to rest and when it did again after the
 // finale. With --rounds N the game is played N times over in one process;
 // once the first round has made what lives on (singletons, the pictures
@@ -128,6 +130,8 @@ private:
     struct Stage;
     void fail(const std::string& why);
     void stageDone();
+    // True while the more-games screen is up (its close is pressed once).
+    bool closeMoreGames(const nlohmann::json& tree);
 
     HostSession& _session;
     std::vector<Stage> _stages;
@@ -135,7 +139,9 @@ private:
     double _stepStart = 0;
     int _frames = 0;
     AutoPlayMemory _memory;
+    AutoPlayMemory _aside;   // closing the more-games screen
     AutoPlayFinger _finger;
+    double _lastPoll = 0;
     int _tasksDone = 0;   // the most tray stars seen in the current stop
     // Engine objects alive each time the title has come to rest: first, then after each round.
     std::vector<long long> _liveAtTitle;

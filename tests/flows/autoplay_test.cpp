@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,25 @@ TEST(AutoplayTest, PlaysTheTitleTheMapAndEveryStopThenEndsWithStatusZero)
     const std::vector<long long> live = liveBackAtTheTitle(out);
     ASSERT_EQ(live.size(), 2u) << out;
     EXPECT_EQ(live[0], live[1]) << "a round left engine objects behind";
+}
+
+TEST(AutoplayTest, APushOfferLeftWaitingIsClosedAndThePlayGoesOn)
+{
+    // What the platform's push receiver leaves for a returning player: the
+    // offer opens the more-games screen on the first scene change.
+    testsupport::TempDir data;
+    std::ofstream(data.path() + "UserDefault.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>Progression</key><integer>8</integer><key>introSequenceDone</key><true/>"
+           "<key>PLPushNotificationLocalAppId</key><string>examplegarden</string>"
+           "<key>PLPushNotificationPushType</key><string>APP_ACTIVE_TYPE</string>"
+           "<key>PLPushNotificationShowPushOnNextSceneChange</key><true/>"
+           "<key>PLPushNotificationPushConfigIsReady</key><true/>"
+           "<key>PLPushNotificationPushImageIsReady</key><true/></dict></plist>\n";
+    std::string out;
+    ASSERT_EQ(runToytown("--headless --autoplay --seed 3 --data-dir " + data.path(), out), 0) << out;
+    EXPECT_NE(out.find("autoplay: closed the more-games screen at "), std::string::npos) << out;
+    expectEveryStop(out);
 }
 
 TEST(AutoplayTest, AStepNotDoneInItsTimeNamesTheStopAndTheStep)
