@@ -132,7 +132,10 @@ void removeLeftoverTemporaries(const std::string& folder)
     }
     int removed = 0;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    // Stepped with an error code: a folder that changes or goes while it is
+    // read ends the tidying, never throws.
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::filesystem::directory_entry& entry = *it;
         const std::string name = entry.path().filename().string();
         const pid_t writer = temporaryWriter(name);
         if (writer <= 0 || writer == ::getpid()) continue;
