@@ -10,7 +10,6 @@
 #include "engine/render/GLES2Renderer.h"
 
 #include "engine/base/Log.h"
-#include "engine/director/Director.h"
 #include "engine/nodes/Image.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Texture2D.h"
@@ -161,7 +160,7 @@ GLES2Renderer::GLES2Renderer(Texture2D* target) : _texture(true)
     _width = w;
     _height = h;
     float scale = target->getScale() > 0 ? target->getScale() : 1.0f;
-    _scaleX = _scaleY = scale;
+    _mapping.scaleX = _mapping.scaleY = scale;
 }
 
 GLES2Renderer::~GLES2Renderer()
@@ -213,27 +212,14 @@ bool GLES2Renderer::resize(int width, int height)
 
 void GLES2Renderer::setDesignMapping(float scaleX, float scaleY, const Vec2& visibleOrigin)
 {
-    if (!(scaleX > 0) || !(scaleY > 0)) {
-        log("GLES2Renderer::setDesignMapping: scale %gx%g ignored", scaleX, scaleY);
-        return;
-    }
-    _scaleX = scaleX;
-    _scaleY = scaleY;
-    _origin = visibleOrigin;
+    _mapping.set("GLES2Renderer", scaleX, scaleY, visibleOrigin);
 }
 
-void GLES2Renderer::useDirectorMapping()
-{
-    Director* director = Director::getInstance();
-    setDesignMapping(director->getScaleX(), director->getScaleY(), director->getVisibleOrigin());
-}
+void GLES2Renderer::useDirectorMapping() { _mapping.setFromDirector("GLES2Renderer"); }
 
-Vec2 GLES2Renderer::pointToPixel(const Vec2& p) const
-{
-    return Vec2((p.x - _origin.x) * _scaleX, float(_height) - (p.y - _origin.y) * _scaleY);
-}
+Vec2 GLES2Renderer::pointToPixel(const Vec2& p) const { return _mapping.pointToPixel(p, _height); }
 
-float GLES2Renderer::pixelsPerPoint() const { return (_scaleX + _scaleY) * 0.5f; }
+float GLES2Renderer::pixelsPerPoint() const { return _mapping.pixelsPerPoint(); }
 
 // The context ----------------------------------------------------------------------
 

@@ -22,6 +22,7 @@
 
 #include "engine/base/RefPtr.h"
 #include "engine/render/GLES2Device.h"
+#include "engine/render/DesignMapping.h"
 #include "engine/render/Renderer.h"
 
 #include <cstdint>
@@ -129,8 +130,7 @@ private:
     RefPtr<Texture2D> _target;
     bool _texture = false;  // drawing into _target
 
-    float _scaleX = 1, _scaleY = 1;
-    Vec2 _origin;
+    DesignMapping _mapping;
 
     ColorMask _colorMask;
     std::vector<PixelRect> _clips;

@@ -18,7 +18,6 @@
 #include "engine/render/SoftwareRenderer.h"
 
 #include "engine/base/Log.h"
-#include "engine/director/Director.h"
 #include "engine/nodes/Image.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Texture2D.h"
@@ -162,7 +161,7 @@ SoftwareRenderer::SoftwareRenderer(Texture2D* target)
     _width = w;
     _height = h;
     float scale = target->getScale() > 0 ? target->getScale() : 1.0f;
-    _scaleX = _scaleY = scale;
+    _mapping.scaleX = _mapping.scaleY = scale;
 }
 
 SoftwareRenderer::SoftwareRenderer(std::uint8_t* canvas, int width, int height, int y0, int y1)
@@ -197,27 +196,14 @@ bool SoftwareRenderer::resize(int width, int height)
 
 void SoftwareRenderer::setDesignMapping(float scaleX, float scaleY, const Vec2& visibleOrigin)
 {
-    if (!(scaleX > 0) || !(scaleY > 0)) {
-        log("SoftwareRenderer::setDesignMapping: scale %gx%g ignored", scaleX, scaleY);
-        return;
-    }
-    _scaleX = scaleX;
-    _scaleY = scaleY;
-    _origin = visibleOrigin;
+    _mapping.set("SoftwareRenderer", scaleX, scaleY, visibleOrigin);
 }
 
-void SoftwareRenderer::useDirectorMapping()
-{
-    Director* director = Director::getInstance();
-    setDesignMapping(director->getScaleX(), director->getScaleY(), director->getVisibleOrigin());
-}
+void SoftwareRenderer::useDirectorMapping() { _mapping.setFromDirector("SoftwareRenderer"); }
 
-Vec2 SoftwareRenderer::pointToPixel(const Vec2& p) const
-{
-    return Vec2((p.x - _origin.x) * _scaleX, float(_height) - (p.y - _origin.y) * _scaleY);
-}
+Vec2 SoftwareRenderer::pointToPixel(const Vec2& p) const { return _mapping.pointToPixel(p, _height); }
 
-float SoftwareRenderer::pixelsPerPoint() const { return (_scaleX + _scaleY) * 0.5f; }
+float SoftwareRenderer::pixelsPerPoint() const { return _mapping.pixelsPerPoint(); }
 
 std::uint8_t* SoftwareRenderer::pixels()
 {
@@ -355,9 +341,7 @@ void SoftwareRenderer::drawBanded(Node* root, Color4F background)
     }
     for (auto& band : _bands) {
         band->_borrowed = _canvas.data();
-        band->_scaleX = _scaleX;
-        band->_scaleY = _scaleY;
-        band->_origin = _origin;
+        band->_mapping = _mapping;
     }
     BandWorkers::shared().run(_threads, _threads, [&](int b) { _bands[b]->replay(_commands, _recordedPoints); });
     _commands.clear();

@@ -17,6 +17,7 @@
 
 #include "engine/base/RefPtr.h"
 #include "engine/render/Raster.h"
+#include "engine/render/DesignMapping.h"
 #include "engine/render/Renderer.h"
 
 #include <cstdint>
@@ -132,8 +133,7 @@ private:
     std::vector<Vec2> _recordedPoints;
     std::vector<std::unique_ptr<SoftwareRenderer>> _bands;
 
-    float _scaleX = 1, _scaleY = 1;
-    Vec2 _origin;
+    DesignMapping _mapping;
 
     ColorMask _colorMask;
     std::vector<PixelRect> _clips;
