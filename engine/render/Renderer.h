@@ -99,4 +99,8 @@ public:
 // with a log line and not drawn.
 inline constexpr int MAX_TEXTURE_SIDE = 8192;
 
+// Why a renderer drawing into `target` (or null) must not draw `texture`
+// ("empty", "larger than the renderer accepts", ...), or null when it may.
+const char* textureProblem(const Texture2D& texture, const Texture2D* target);
+
 } // namespace engine

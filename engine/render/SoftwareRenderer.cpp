@@ -525,19 +525,10 @@ void SoftwareRenderer::popMask()
 
 bool SoftwareRenderer::checkTexture(const Texture2D& texture)
 {
-    int w = texture.getPixelsWide(), h = texture.getPixelsHigh();
-    const char* problem = nullptr;
-    if (w <= 0 || h <= 0)
-        problem = "empty";
-    else if (w > MAX_TEXTURE_SIDE || h > MAX_TEXTURE_SIDE)
-        problem = "larger than the renderer accepts";
-    else if (texture.getPixels().size() != std::size_t(w) * std::size_t(h) * 4)
-        problem = "damaged (pixel data does not match its size)";
-    else if (_target && &texture == _target.get())
-        problem = "the texture being drawn into";
+    const char* problem = textureProblem(texture, _target.get());
     if (!problem) return true;
     if (_lastRefused != &texture) {
-        log("SoftwareRenderer: texture of %dx%d not drawn: %s", w, h, problem);
+        log("SoftwareRenderer: texture of %dx%d not drawn: %s", texture.getPixelsWide(), texture.getPixelsHigh(), problem);
         _lastRefused = &texture;
     }
     return false;
