@@ -313,7 +313,10 @@ TEST(DriverTest, AChildPlayingAtRandomForFiveMinutesNeverStopsTheGame)
 // The trees of the map every half second, for the same requests.
 std::string playedTrees(const std::string& seed, std::vector<double>& times)
 {
-    DrivenGame game("--seed " + seed);
+    // Promotion downloads to a closed port on this machine fail at once: the
+    // frames hold simulated time only for young requests, so an answer that
+    // takes the machine's resolver seconds would land at another moment.
+    DrivenGame game("--seed " + seed + " --promotion-server http://127.0.0.1:1/");
     game.toTheMap();
     // The map's idle animations (fish, trees) run on random intervals.
     std::string trees;
